@@ -1,0 +1,117 @@
+// Handles on host globals. Per service type one pointer and one count of live handles
+// that found the global are shared; every new handle looks the global up again with
+// use 1 and counts itself only when found; the last counting handle to go releases the
+// global once (use 2). Handles come and go on render threads too, so the count changes
+// under a per-type lock and the pointer is atomic.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "framework/LightWave.h"
+
+namespace hkit {
+
+// Name of the global that holds a service type; specialised beside each type.
+template <class T>
+struct GlobalName;
+
+namespace detail {
+
+// Shared state of one global: pointer, live count, lock.
+template <class Tag, class T>
+struct GlobalState {
+  static inline std::atomic<T*> globPtr{nullptr};
+  static inline std::int64_t usage_count = 0;
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+
+  // Returns true when this handle found the global and counted itself.
+  static bool acquire(const char* name) {
+    std::lock_guard<std::mutex> g(lock());
+    T* p = reinterpret_cast<T*>(LookupGlobal(name, GFUSE_ACQUIRE));
+    // A failed lookup never nulls the pointer that counted handles use.
+    if (!p) return false;
+    globPtr.store(p, std::memory_order_release);
+    ++usage_count;
+    return true;
+  }
+  static void release(const char* name) {
+    std::lock_guard<std::mutex> g(lock());
+    if (--usage_count == 0) LookupGlobal(name, GFUSE_RELEASE);
+  }
+  static std::int64_t count() {
+    std::lock_guard<std::mutex> g(lock());
+    return usage_count;
+  }
+};
+
+}  // namespace detail
+
+template <class T>
+class GlobalBase {
+  using State = detail::GlobalState<GlobalBase<T>, T>;
+
+ public:
+  static inline const char* const m_globalName = GlobalName<T>::value;
+
+  GlobalBase() : counted_(State::acquire(m_globalName)) {}
+  // A copy is one more handle: it looks the global up again.
+  GlobalBase(const GlobalBase&) : counted_(State::acquire(m_globalName)) {}
+  GlobalBase& operator=(const GlobalBase&) { return *this; }
+  virtual ~GlobalBase() {
+    if (counted_) State::release(m_globalName);
+  }
+
+  virtual bool available() const { return getGlobal() != nullptr; }
+  virtual T* getGlobal() const { return State::globPtr.load(std::memory_order_acquire); }
+
+  // Shared by every handle of T.
+  static T* sharedGlobal() { return State::globPtr.load(std::memory_order_acquire); }
+  static std::int64_t usageCount() { return State::count(); }
+
+ private:
+  bool counted_;
+};
+
+// Base of handles that name their global through a name object.
+class genericGlobal {
+ public:
+  virtual ~genericGlobal() = default;
+};
+
+// The same handle, over a service type and a name object (struct with a static
+// `value`), so two handles of one service type can name two globals.
+template <class T, class Name>
+class nGlobalBase : public genericGlobal {
+  using State = detail::GlobalState<nGlobalBase<T, Name>, T>;
+
+ public:
+  static inline const char* const m_globalName = Name::value;
+
+  nGlobalBase() : counted_(State::acquire(m_globalName)) {}
+  nGlobalBase(const nGlobalBase&) : counted_(State::acquire(m_globalName)) {}
+  nGlobalBase& operator=(const nGlobalBase&) { return *this; }
+  ~nGlobalBase() override {
+    if (counted_) State::release(m_globalName);
+  }
+
+  virtual bool available() const { return getGlobal() != nullptr; }
+  virtual T* getGlobal() const { return State::globPtr.load(std::memory_order_acquire); }
+  static T* sharedGlobal() { return State::globPtr.load(std::memory_order_acquire); }
+  static std::int64_t usageCount() { return State::count(); }
+
+ private:
+  bool counted_;
+};
+
+}  // namespace hkit
+
+// Declares the global name of a service type; use at namespace scope.
+#define HKIT_GLOBAL_NAME(Type, Name)              \
+  template <>                                     \
+  struct hkit::GlobalName<Type> {                 \
+    static constexpr const char* value = Name;    \
+  }

@@ -1,0 +1,47 @@
+#include "framework/LWServer.h"
+
+#include <algorithm>
+
+extern "C" {
+__attribute__((visibility("default"))) ModuleDescriptor _mod_descrip = {
+    hostapi::kModuleSync, hostapi::kModuleVersion, hostapi::kModuleMachine, 0,
+    &hkit::LWServer::Startup, &hkit::LWServer::Shutdown, nullptr, {}};
+}
+
+namespace hkit {
+
+std::vector<ServerRecord>& LWServer::pluginList() {
+  static auto* list = new std::vector<ServerRecord>;
+  return *list;
+}
+
+std::vector<HookFunc>& LWServer::startupList() {
+  static auto* list = new std::vector<HookFunc>;
+  return *list;
+}
+
+std::vector<HookFunc>& LWServer::shutdownList() {
+  static auto* list = new std::vector<HookFunc>;
+  return *list;
+}
+
+void LWServer::AddPlugin(const char* className, const char* name, ActivateFunc* activate, ServerTagInfo* tags) {
+  pluginList().push_back(ServerRecord{className, name, activate, tags});
+}
+
+void* LWServer::Startup() {
+  for (HookFunc f : startupList()) f();
+  const auto& list = pluginList();
+  auto* records = new ServerRecord[list.size() + 1];
+  std::copy(list.begin(), list.end(), records);
+  records[list.size()] = ServerRecord{nullptr, nullptr, nullptr, nullptr};
+  _mod_descrip.serverDefs = records;
+  return records;
+}
+
+void LWServer::Shutdown(void* data) {
+  delete[] static_cast<ServerRecord*>(data);
+  for (HookFunc f : shutdownList()) f();
+}
+
+}  // namespace hkit

@@ -1,0 +1,46 @@
+#include "framework/SendCommand.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "framework/LightWave.h"
+#include "hostapi/globals.h"
+
+namespace hkit {
+
+namespace {
+constexpr int kNoCommandInterface = 2;
+constexpr int kMaxText = 511;
+
+LWCommandFunc* lookupCommand() {
+  return reinterpret_cast<LWCommandFunc*>(LookupGlobal(LWCOMMANDINTERFACE_GLOBAL, GFUSE_TRANSIENT));
+}
+}  // namespace
+
+int SendCommand(const char* command) {
+  static LWCommandFunc* const cmd = lookupCommand();
+  if (!cmd) return kNoCommandInterface;
+  return cmd(command);
+}
+
+int SendCommand(const char* command, const char* format, ...) {
+  static LWCommandFunc* const cmd = lookupCommand();
+  if (!cmd) return kNoCommandInterface;
+  if (!format) return cmd(command);
+
+  char args[kMaxText + 1];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(args, sizeof args, format, ap);
+  va_end(ap);
+
+  // Cut at the limit on purpose; the joined text never exceeds it.
+  std::string text = command ? command : "";
+  text += ' ';
+  text += args;
+  if (text.size() > kMaxText) text.resize(kMaxText);
+  return cmd(text.c_str());
+}
+
+}  // namespace hkit

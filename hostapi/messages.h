@@ -1,0 +1,17 @@
+// "Info Messages 2": the host's message boxes and questions.
+#pragma once
+
+extern "C" {
+
+struct LWMessageFuncs {
+  void (*info)(const char* line1, const char* line2);
+  void (*error)(const char* line1, const char* line2);
+  void (*warning)(const char* line1, const char* line2);
+  int (*okCancel)(const char* title, const char* line1, const char* line2);
+  int (*yesNo)(const char* title, const char* line1, const char* line2);
+  int (*yesNoCancel)(const char* title, const char* line1, const char* line2);
+};
+
+}  // extern "C"
+
+#define LWMESSAGEFUNCS_GLOBAL "Info Messages 2"

@@ -1,0 +1,48 @@
+#include "platform/Bundle.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace platform {
+
+Bundle::~Bundle() { close(); }
+
+Bundle::Bundle(Bundle&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
+
+Bundle& Bundle::operator=(Bundle&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, nullptr);
+    error_ = std::move(other.error_);
+  }
+  return *this;
+}
+
+bool Bundle::open(const std::string& path) {
+  close();
+  // RTLD_LOCAL keeps two modules' symbols apart, as separate bundles are.
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) {
+    const char* e = dlerror();
+    error_ = e ? e : ("cannot open " + path);
+    return false;
+  }
+  error_.clear();
+  return true;
+}
+
+void Bundle::close() {
+  if (handle_) {
+    dlclose(handle_);
+    handle_ = nullptr;
+  }
+}
+
+void* Bundle::symbol(const char* name) const {
+  if (!handle_ || !name) return nullptr;
+  return dlsym(handle_, name);
+}
+
+}  // namespace platform
