@@ -22,8 +22,10 @@ Bundle& Bundle::operator=(Bundle&& other) noexcept {
 
 bool Bundle::open(const std::string& path) {
   close();
-  // RTLD_LOCAL keeps two modules' symbols apart, as separate bundles are.
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // RTLD_LOCAL keeps two modules' symbols apart, as separate bundles are. Loaded code
+  // stays mapped after close (RTLD_NODELETE): a module's registry lives until the
+  // process ends, and its static objects may still be referenced.
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle_) {
     const char* e = dlerror();
     error_ = e ? e : ("cannot open " + path);

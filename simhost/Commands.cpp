@@ -1,0 +1,75 @@
+#include "simhost/Commands.h"
+
+#include <atomic>
+
+namespace simhost {
+
+namespace {
+std::atomic<Commands*> instance{nullptr};
+}
+
+Commands* Commands::self() { return instance.load(); }
+
+Commands::Commands(Host& host) {
+  instance.store(this);
+  host.provideFunction(LWCOMMANDINTERFACE_GLOBAL, &Commands::command);
+  host.provideFunction(LWINSTUPDATE_GLOBAL, &Commands::update);
+}
+
+Commands::~Commands() {
+  Commands* me = this;
+  instance.compare_exchange_strong(me, nullptr);
+}
+
+int Commands::command(const char* text) {
+  Commands* c = self();
+  if (!c) return 0;
+  void (*listener)(const std::string&);
+  int result;
+  std::string t = text ? text : "";
+  {
+    std::lock_guard<std::mutex> g(c->mutex_);
+    c->commands_.push_back(t);
+    listener = c->listener_;
+    result = c->result_;
+  }
+  if (listener) listener(t);
+  return result;
+}
+
+void Commands::update(const char* className, void* inst) {
+  Commands* c = self();
+  if (!c) return;
+  std::lock_guard<std::mutex> g(c->mutex_);
+  c->updates_.emplace_back(className ? className : "", inst);
+}
+
+std::vector<std::string> Commands::commands() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return commands_;
+}
+
+std::vector<std::pair<std::string, void*>> Commands::updates() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return updates_;
+}
+
+void Commands::clear() {
+  std::lock_guard<std::mutex> g(mutex_);
+  commands_.clear();
+  updates_.clear();
+}
+
+void Commands::setResult(int result) {
+  std::lock_guard<std::mutex> g(mutex_);
+  result_ = result;
+}
+
+void Commands::setListener(void (*listener)(const std::string&)) {
+  std::lock_guard<std::mutex> g(mutex_);
+  listener_ = listener;
+}
+
+SIMHOST_SERVICE(Commands);
+
+}  // namespace simhost

@@ -1,0 +1,69 @@
+#include "simhost/MTUtil.h"
+
+namespace simhost {
+
+namespace {
+// Static storage: the module may keep the pointer beyond one host's life.
+LWMTUtilFuncs table_{};
+std::atomic<MTUtil*> instance{nullptr};
+}
+
+MTUtil* MTUtil::self() { return instance.load(); }
+
+MTUtil::MTUtil(Host& host) {
+  table_.create = [] { return create(false); };
+  table_.destroy = [](LWMTUtilID id) { destroy(id, false); };
+  table_.lock = [](LWMTUtilID id, int i) { return lock(id, i, false, true); };
+  table_.unlock = [](LWMTUtilID id, int i) { return lock(id, i, false, false); };
+  table_.newCreate = [](int) { return create(true); };
+  table_.newDestroy = [](LWMTUtilID id) { destroy(id, true); };
+  table_.newLock = [](LWMTUtilID id, int i) { return lock(id, i, true, true); };
+  table_.newUnlock = [](LWMTUtilID id, int i) { return lock(id, i, true, false); };
+  instance.store(this);
+  host.provide(LWMTUTILFUNCS_GLOBAL, &table_);
+}
+
+MTUtil::~MTUtil() {
+  MTUtil* me = this;
+  instance.compare_exchange_strong(me, nullptr);
+}
+
+LWMTUtilID MTUtil::create(bool newer) {
+  MTUtil* m = self();
+  if (!m) return nullptr;
+  auto* set = new Set;
+  set->newer = newer;
+  ++m->live_;
+  ++(newer ? m->createdNew_ : m->createdOld_);
+  return set;
+}
+
+void MTUtil::destroy(LWMTUtilID id, bool newer) {
+  auto* set = static_cast<Set*>(id);
+  MTUtil* m = self();
+  if (!set) return;
+  if (m) {
+    if (set->newer != newer) ++m->mismatches_;
+    --m->live_;
+  }
+  delete set;
+}
+
+int MTUtil::lock(LWMTUtilID id, int index, bool newer, bool locking) {
+  auto* set = static_cast<Set*>(id);
+  MTUtil* m = self();
+  if (!set || index < 0 || index >= kMutexes) return 0;
+  if (m && set->newer != newer) ++m->mismatches_;
+  if (locking) {
+    set->mutexes[index].lock();
+    if (m) ++m->locks_;
+  } else {
+    set->mutexes[index].unlock();
+    if (m) ++m->unlocks_;
+  }
+  return 1;
+}
+
+SIMHOST_SERVICE(MTUtil);
+
+}  // namespace simhost
