@@ -32,15 +32,22 @@ struct GlobalState {
   static bool acquire(const char* name) {
     std::lock_guard<std::mutex> g(lock());
     T* p = reinterpret_cast<T*>(LookupGlobal(name, GFUSE_ACQUIRE));
-    // A failed lookup never nulls the pointer that counted handles use.
-    if (!p) return false;
+    // A failed lookup never nulls the pointer that counted handles use; with none left,
+    // no handle may see a pointer the host has since taken back.
+    if (!p) {
+      if (usage_count == 0) globPtr.store(nullptr, std::memory_order_release);
+      return false;
+    }
     globPtr.store(p, std::memory_order_release);
     ++usage_count;
     return true;
   }
   static void release(const char* name) {
     std::lock_guard<std::mutex> g(lock());
-    if (--usage_count == 0) LookupGlobal(name, GFUSE_RELEASE);
+    if (--usage_count == 0) {
+      LookupGlobal(name, GFUSE_RELEASE);
+      globPtr.store(nullptr, std::memory_order_release);
+    }
   }
   static std::int64_t count() {
     std::lock_guard<std::mutex> g(lock());

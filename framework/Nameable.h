@@ -31,3 +31,8 @@ class Nameable {
 };
 
 }  // namespace krv
+
+namespace hkit {
+// The same named object, as the wrapper's classes name it.
+using Nameable = krv::Nameable;
+}  // namespace hkit

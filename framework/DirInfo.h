@@ -1,0 +1,44 @@
+// The host's directory table ("Directory Info"): the directory of a type name such as
+// "Content", "Settings" or "Images". A null or empty type means "Content".
+#pragma once
+#include <string>
+
+#include "framework/GlobalBase.h"
+#include "hostapi/files.h"
+
+HKIT_GLOBAL_NAME(LWDirInfoFunc, LWDIRINFOFUNC_GLOBAL);
+
+namespace hkit {
+
+// Separators: splitting and trimming treat either as one; joining writes "/".
+inline constexpr char fSeps[] = "\\/";
+inline bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+class DirInfo : private GlobalBase<LWDirInfoFunc> {
+ public:
+  explicit DirInfo(const char* type = "Content");
+  ~DirInfo() override = default;
+
+  using GlobalBase<LWDirInfoFunc>::available;
+  using GlobalBase<LWDirInfoFunc>::getGlobal;
+
+  // The directory of `type` (null: this object's type) ending in a separator ("/" is
+  // added when needed); empty when the host has none, or an empty one. The result is
+  // also kept until the next call.
+  std::string GetDirectory(const char* type = nullptr);
+
+  // path without this type's directory and one separator after it, when path lies in
+  // that directory (the match ends at a separator or the end of path); otherwise path.
+  std::string stripPath(const std::string& path) const;
+
+  const char* getType() const { return type_.c_str(); }
+
+ private:
+  // The host's string for the type, null when it has none.
+  const char* hostDirectory(const char* type) const;
+
+  std::string type_;
+  std::string scratch_;
+};
+
+}  // namespace hkit

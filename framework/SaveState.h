@@ -1,0 +1,38 @@
+// A host save state as the module writes it. A value block is beginBlk(id, true),
+// values, endBlk(); a contained object is WriteItem(id, object, false).
+#pragma once
+#include "framework/Storeable.h"
+#include "hostapi/io.h"
+
+namespace hkit {
+
+class SaveState {
+ public:
+  explicit SaveState(const LWSaveState* state) : state_(state) {}
+
+  void writeI1(const char* values, int n) const;
+  void writeI2(const short* values, int n) const;
+  void writeI4(const int* values, int n) const;
+  void writeU1(const unsigned char* values, int n) const;
+  void writeU2(const unsigned short* values, int n) const;
+  void writeU4(const unsigned int* values, int n) const;
+  void writeFP(const float* values, int n) const;
+  void writeDP(const double* values, int n) const;
+  // Null writes an empty string.
+  void writeStr(const char* text) const;
+
+  void beginBlk(const LWBlockIdent& ident, bool leaf) const;
+  void endBlk() const;
+
+  // beginBlk, the item's Save over the same host state, endBlk; the item's result is
+  // dropped. A null item writes nothing, so a reader keeps its member as it was.
+  void WriteItem(const LWBlockIdent& ident, Storeable& item, bool leaf) const;
+  void WriteItem(const LWBlockIdent& ident, Storeable* item, bool leaf) const;
+
+  const LWSaveState* getState() const { return state_; }
+
+ private:
+  const LWSaveState* state_;
+};
+
+}  // namespace hkit

@@ -1,0 +1,12 @@
+// Holder of the host's "LW Server Info"; whether the host offers it is what is asked.
+#pragma once
+#include "framework/GlobalBase.h"
+#include "hostapi/items.h"
+
+HKIT_GLOBAL_NAME(st_LWServerInfo, LWSERVERINFO_GLOBAL);
+
+namespace hkit {
+
+class ServerInfo : public GlobalBase<st_LWServerInfo> {};
+
+}  // namespace hkit

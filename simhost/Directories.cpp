@@ -1,0 +1,47 @@
+#include "simhost/Directories.h"
+
+#include <atomic>
+
+namespace simhost {
+
+namespace {
+std::atomic<Directories*> instance{nullptr};
+}  // namespace
+
+SIMHOST_SERVICE(Directories);
+
+Directories* Directories::self() { return instance.load(); }
+
+Directories::Directories(Host& host) : previous_(instance.exchange(this)) {
+  LWDirInfoFunc* f = [](const char* type) -> const char* { return self() ? self()->directory(type) : nullptr; };
+  host.provideFunction(LWDIRINFOFUNC_GLOBAL, f);
+}
+
+Directories::~Directories() { instance.store(previous_); }
+
+void Directories::setDirectory(const std::string& type, const std::string& dir) {
+  std::lock_guard<std::mutex> g(mutex_);
+  texts_.push_back(dir);
+  dirs_[type] = texts_.back().c_str();
+}
+
+void Directories::removeDirectory(const std::string& type) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = dirs_.find(type);
+  if (it != dirs_.end()) it->second = nullptr;
+}
+
+std::vector<std::string> Directories::queries() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return queries_;
+}
+
+const char* Directories::directory(const char* type) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (!type) return nullptr;
+  queries_.emplace_back(type);
+  auto it = dirs_.find(type);
+  return it != dirs_.end() ? it->second : nullptr;
+}
+
+}  // namespace simhost

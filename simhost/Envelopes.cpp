@@ -1,0 +1,406 @@
+// Saved form of a parameter, inside the block its owner opened (this host's choice):
+//   "VPRM" leaf: I4 type, I4 state, DP value * components
+//   "VKEY" leaf, one per key: I4 component, DP time, DP value
+// A block without "VPRM" is refused with an error text; nothing changes then.
+#include "simhost/Envelopes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+namespace simhost {
+
+namespace {
+std::atomic<Envelopes*> instance{nullptr};
+
+const LWBlockIdent kParmBlocks[] = {
+    {LWBLOCKID('V', 'P', 'R', 'M'), "VParm"},
+    {LWBLOCKID('V', 'K', 'E', 'Y'), "VParmKey"},
+    {0, nullptr},
+};
+
+int componentsOf(int type) { return (type & LWVPDT_VECTOR) ? 3 : 1; }
+
+template <class T>
+T* idFor(std::uintptr_t serial, std::uintptr_t tag) {
+  // Ids are numbers, never addresses: a stale id cannot reach another object.
+  return reinterpret_cast<T*>(tag | (serial << 4));
+}
+}  // namespace
+
+SIMHOST_SERVICE(Envelopes);
+
+Envelopes* Envelopes::self() { return instance.load(); }
+
+Envelopes::Envelopes(Host& host) : previous_(instance.exchange(this)) {
+  vparm_.create = [](int type, int) { return self()->create(type); };
+  vparm_.destroy = [](LWVParmID p) { self()->destroy(p); };
+  vparm_.setup = [](LWVParmID p, const char* channel, LWChanGroupID group, LWTxtrContextID, LWVP_EventFunc*,
+                    const char* plugin, void*) { self()->setup(p, channel, group, plugin); };
+  vparm_.copy = [](LWVParmID to, LWVParmID from) { self()->copy(to, from); };
+  vparm_.load = [](LWVParmID p, const LWLoadState* s) { return self()->load(p, s); };
+  vparm_.save = [](LWVParmID p, const LWSaveState* s) { return self()->save(p, s); };
+  vparm_.getVal = [](LWVParmID p, LWTime t, LWMicropolID, double* v) { return self()->getVal(p, t, v); };
+  vparm_.setVal = [](LWVParmID p, double* v) { return self()->setVal(p, v); };
+  vparm_.getState = [](LWVParmID p) {
+    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
+    const Parameter* parm = self()->find(p);
+    return parm ? parm->info.state : 0;
+  };
+  vparm_.setState = [](LWVParmID p, int state) {
+    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
+    if (Parameter* parm = self()->find(p)) parm->info.state = state ? 1 : 0;
+  };
+  channels_.nextGroup = [](LWChanGroupID parent, LWChanGroupID previous) {
+    return self()->nextGroup(parent, previous);
+  };
+  channels_.groupName = [](LWChanGroupID group) -> const char* {
+    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
+    auto it = self()->groups_.find(group);
+    return it == self()->groups_.end() ? nullptr : it->second.name.c_str();
+  };
+  envelopes_.createGroup = [](LWChanGroupID parent, const char* name) {
+    return self()->createGroup(parent, name ? name : "");
+  };
+  envelopes_.destroyGroup = [](LWChanGroupID group) { self()->destroyGroup(group); };
+  host.provide(LWVPARMFUNCS_GLOBAL, &vparm_);
+  host.provide(LWCHANNELINFO_GLOBAL, &channels_);
+  host.provide(LWENVELOPEFUNCS_GLOBAL, &envelopes_);
+}
+
+Envelopes::~Envelopes() { instance.store(previous_); }
+
+// ---------------------------------------------------------------- parameters
+
+Envelopes::Parameter* Envelopes::find(LWVParmID parm) {
+  auto it = parms_.find(parm);
+  return it == parms_.end() ? nullptr : &it->second;
+}
+
+const Envelopes::Parameter* Envelopes::find(LWVParmID parm) const {
+  auto it = parms_.find(parm);
+  return it == parms_.end() ? nullptr : &it->second;
+}
+
+LWVParmID Envelopes::create(int type) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  if (failCreate_) return nullptr;
+  LWVParmID id = idFor<st_LWVParm>(++serial_, 0x1);
+  Parameter p;
+  p.info.type = type;
+  p.info.components = componentsOf(type);
+  parms_[id] = std::move(p);
+  parmOrder_.push_back(id);
+  return id;
+}
+
+void Envelopes::destroy(LWVParmID parm) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  if (!parms_.erase(parm)) {
+    errors_.push_back("destroy of an unknown parameter");
+    return;
+  }
+  parmOrder_.erase(std::find(parmOrder_.begin(), parmOrder_.end(), parm));
+}
+
+void Envelopes::setup(LWVParmID parm, const char* channel, LWChanGroupID group, const char* plugin) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Parameter* p = find(parm);
+  if (!p) {
+    errors_.push_back("setup of an unknown parameter");
+    return;
+  }
+  if (group && !groups_.count(group)) errors_.push_back("setup in an unknown group");
+  p->info.channel = channel ? channel : "";
+  p->info.plugin = plugin ? plugin : "";
+  p->info.group = group;
+  p->info.setUp = true;
+}
+
+void Envelopes::copy(LWVParmID to, LWVParmID from) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Parameter* t = find(to);
+  const Parameter* f = find(from);
+  if (!t || !f) {
+    errors_.push_back("copy with an unknown parameter");
+    return;
+  }
+  if (t == f) return;
+  t->info.state = f->info.state;
+  const int n = std::min(t->info.components, f->info.components);
+  for (int k = 0; k < n; ++k) {
+    t->info.value[static_cast<std::size_t>(k)] = f->info.value[static_cast<std::size_t>(k)];
+    t->envelope[k] = f->envelope[k];
+  }
+}
+
+std::array<double, 3> Envelopes::evaluate(const Parameter& p, double time) const {
+  std::array<double, 3> v = p.info.value;
+  if (p.info.state)
+    for (int k = 0; k < p.info.components; ++k)
+      v[static_cast<std::size_t>(k)] = p.envelope[k].value(time, v[static_cast<std::size_t>(k)]);
+  return v;
+}
+
+int Envelopes::getVal(LWVParmID parm, double time, double* value) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Parameter* p = find(parm);
+  if (!p || !value) {
+    errors_.push_back("getVal of an unknown parameter");
+    return 0;
+  }
+  const std::array<double, 3> v = evaluate(*p, time);
+  for (int k = 0; k < p->info.components; ++k) value[k] = v[static_cast<std::size_t>(k)];
+  return p->info.components;
+}
+
+int Envelopes::setVal(LWVParmID parm, const double* value) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Parameter* p = find(parm);
+  if (!p || !value) {
+    errors_.push_back("setVal of an unknown parameter");
+    return 0;
+  }
+  for (int k = 0; k < p->info.components; ++k) p->info.value[static_cast<std::size_t>(k)] = value[k];
+  return p->info.components;
+}
+
+LWError Envelopes::save(LWVParmID parm, const LWSaveState* s) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Parameter* p = find(parm);
+  if (!p || !s) {
+    errors_.push_back("save of an unknown parameter or without a state");
+    lastError_ = "No parameter to save";
+    return lastError_.c_str();
+  }
+  s->beginBlk(s->writeData, &kParmBlocks[0], 1);
+  const int head[2] = {p->info.type, p->info.state};
+  s->writeI4(s->writeData, head, 2);
+  s->writeDP(s->writeData, p->info.value.data(), p->info.components);
+  s->endBlk(s->writeData);
+  for (int k = 0; k < p->info.components; ++k) {
+    for (const auto& [time, value] : p->envelope[k].keys()) {
+      s->beginBlk(s->writeData, &kParmBlocks[1], 1);
+      s->writeI4(s->writeData, &k, 1);
+      const double key[2] = {time, value};
+      s->writeDP(s->writeData, key, 2);
+      s->endBlk(s->writeData);
+    }
+  }
+  return nullptr;
+}
+
+LWError Envelopes::load(LWVParmID parm, const LWLoadState* s) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Parameter* p = find(parm);
+  if (!p || !s) {
+    errors_.push_back("load of an unknown parameter or without a state");
+    lastError_ = "No parameter to load";
+    return lastError_.c_str();
+  }
+  if (failLoad_) {
+    failLoad_ = false;
+    lastError_ = loadError_;
+    return lastError_.c_str();
+  }
+  // Read everything first, so a refused block changes nothing.
+  bool found = false;
+  int state = 0;
+  std::array<double, 3> value = p->info.value;
+  KeyedChannel envelope[3];
+  while (LWID id = s->findBlk(s->readData, kParmBlocks)) {
+    if (id == kParmBlocks[0].id) {
+      int head[2] = {0, 0};
+      double v[3] = {0, 0, 0};
+      const int n = std::min(p->info.components, 3);
+      // A record of another type gives the components both have.
+      const int got = s->readI4(s->readData, head, 2) == 2 ? s->readDP(s->readData, v, n) : 0;
+      if (got >= 1) {
+        found = true;
+        state = head[1] ? 1 : 0;
+        for (int k = 0; k < got; ++k) value[static_cast<std::size_t>(k)] = v[k];
+      }
+    } else {
+      int component = -1;
+      double key[2] = {0, 0};
+      if (s->readI4(s->readData, &component, 1) == 1 && s->readDP(s->readData, key, 2) == 2 && component >= 0 &&
+          component < p->info.components)
+        envelope[component].setKey(key[0], key[1]);
+    }
+    s->endBlk(s->readData);
+  }
+  if (!found) {
+    lastError_ = "No variant parameter in this block";
+    return lastError_.c_str();
+  }
+  p->info.state = state;
+  p->info.value = value;
+  for (int k = 0; k < 3; ++k) p->envelope[k] = envelope[k];
+  return nullptr;
+}
+
+std::vector<LWVParmID> Envelopes::parameters() const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  return parmOrder_;
+}
+
+bool Envelopes::exists(LWVParmID parm) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  return find(parm) != nullptr;
+}
+
+ParameterInfo Envelopes::info(LWVParmID parm) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Parameter* p = find(parm);
+  if (!p) throw std::invalid_argument("simhost::Envelopes: no such parameter");
+  return p->info;
+}
+
+void Envelopes::setKey(LWVParmID parm, int component, double time, double value) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Parameter* p = find(parm);
+  if (!p || component < 0 || component >= p->info.components)
+    throw std::invalid_argument("simhost::Envelopes: no such parameter component");
+  p->envelope[component].setKey(time, value);
+  p->info.state = 1;
+}
+
+std::map<double, double> Envelopes::keys(LWVParmID parm, int component) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Parameter* p = find(parm);
+  if (!p || component < 0 || component >= 3) throw std::invalid_argument("simhost::Envelopes: no such parameter");
+  return p->envelope[component].keys();
+}
+
+std::array<double, 3> Envelopes::valueAt(LWVParmID parm, double time) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Parameter* p = find(parm);
+  if (!p) throw std::invalid_argument("simhost::Envelopes: no such parameter");
+  return evaluate(*p, time);
+}
+
+void Envelopes::failNextLoad(const std::string& text) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  failLoad_ = true;
+  loadError_ = text;
+}
+
+void Envelopes::failCreates(bool fail) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  failCreate_ = fail;
+}
+
+// ---------------------------------------------------------------- groups
+
+LWChanGroupID Envelopes::createGroup(LWChanGroupID parent, const std::string& name) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  if (parent && !groups_.count(parent)) {
+    errors_.push_back("createGroup under an unknown group");
+    return nullptr;
+  }
+  LWChanGroupID id = idFor<st_LWChanGroup>(++serial_, 0x2);
+  groups_[id] = Group{name, parent};
+  groupOrder_.push_back(id);
+  return id;
+}
+
+void Envelopes::destroyGroup(LWChanGroupID group) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  if (!groups_.count(group)) {
+    errors_.push_back("destroyGroup of an unknown group");
+    return;
+  }
+  // The group and everything below it.
+  std::vector<LWChanGroupID> doomed{group};
+  for (std::size_t i = 0; i < doomed.size(); ++i)
+    for (LWChanGroupID c : groupOrder_)
+      if (groups_[c].parent == doomed[i]) doomed.push_back(c);
+  for (LWChanGroupID d : doomed) {
+    for (auto& [id, p] : parms_) {
+      if (p.info.group != d) continue;
+      errors_.push_back("destroyGroup of \"" + groups_[d].name + "\" while parameter \"" + p.info.channel +
+                        "\" is in it");
+      p.info.group = nullptr;
+    }
+    groups_.erase(d);
+    groupOrder_.erase(std::find(groupOrder_.begin(), groupOrder_.end(), d));
+  }
+}
+
+LWChanGroupID Envelopes::nextGroup(LWChanGroupID parent, LWChanGroupID previous) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  bool started = previous == nullptr;
+  for (LWChanGroupID c : groupOrder_) {
+    if (groups_.at(c).parent != parent) continue;
+    if (started) return c;
+    started = c == previous;
+  }
+  return nullptr;
+}
+
+bool Envelopes::groupExists(LWChanGroupID group) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  return groups_.count(group) != 0;
+}
+
+std::string Envelopes::groupName(LWChanGroupID group) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  auto it = groups_.find(group);
+  return it == groups_.end() ? std::string() : it->second.name;
+}
+
+LWChanGroupID Envelopes::groupParent(LWChanGroupID group) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  auto it = groups_.find(group);
+  return it == groups_.end() ? nullptr : it->second.parent;
+}
+
+std::vector<LWChanGroupID> Envelopes::children(LWChanGroupID parent) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  std::vector<LWChanGroupID> out;
+  for (LWChanGroupID c : groupOrder_)
+    if (groups_.at(c).parent == parent) out.push_back(c);
+  return out;
+}
+
+std::vector<std::string> Envelopes::childNames(LWChanGroupID parent) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  std::vector<std::string> out;
+  for (LWChanGroupID c : children(parent)) out.push_back(groups_.at(c).name);
+  return out;
+}
+
+LWChanGroupID Envelopes::findGroup(const std::string& path) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  LWChanGroupID at = nullptr;
+  std::size_t begin = 0;
+  while (begin <= path.size()) {
+    const std::size_t end = std::min(path.find('/', begin), path.size());
+    const std::string name = path.substr(begin, end - begin);
+    LWChanGroupID found = nullptr;
+    for (LWChanGroupID c : children(at))
+      if (groups_.at(c).name == name) {
+        found = c;
+        break;
+      }
+    if (!found) return nullptr;
+    at = found;
+    begin = end + 1;
+  }
+  return at;
+}
+
+std::vector<LWVParmID> Envelopes::parametersIn(LWChanGroupID group) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  std::vector<LWVParmID> out;
+  for (LWVParmID id : parmOrder_)
+    if (parms_.at(id).info.group == group) out.push_back(id);
+  return out;
+}
+
+std::vector<std::string> Envelopes::errors() const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  return errors_;
+}
+
+}  // namespace simhost

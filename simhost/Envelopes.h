@@ -1,0 +1,108 @@
+// Animatable parameters ("LWVParmFuncs 2") and channel groups ("Channel Info 2",
+// "Animation Envelopes"). A parameter has a fixed value and, per component, an envelope of
+// keys (linear between keys); with its envelope on, a component with keys takes the
+// envelope's value. Groups form a named tree; names need not be unique. Parameters save
+// and load through the block states; a test can make the next load fail.
+#pragma once
+#include <array>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hostapi/vparm.h"
+#include "simhost/Host.h"
+#include "simhost/KeyedChannel.h"
+
+namespace simhost {
+
+struct ParameterInfo {
+  int type = 0;
+  int components = 1;
+  std::string channel;
+  std::string plugin;
+  LWChanGroupID group = nullptr;
+  bool setUp = false;
+  int state = 0;
+  std::array<double, 3> value{};
+};
+
+class Envelopes : public Service {
+ public:
+  explicit Envelopes(Host& host);
+  ~Envelopes() override;
+
+  // Parameters alive, in creation order.
+  std::vector<LWVParmID> parameters() const;
+  bool exists(LWVParmID parm) const;
+  // Throws std::invalid_argument for an unknown parameter.
+  ParameterInfo info(LWVParmID parm) const;
+  // A key of one component's envelope; switches the envelope on.
+  void setKey(LWVParmID parm, int component, double time, double value);
+  std::map<double, double> keys(LWVParmID parm, int component) const;
+  // What getVal gives at the time.
+  std::array<double, 3> valueAt(LWVParmID parm, double time) const;
+
+  // The next load returns this text and changes nothing.
+  void failNextLoad(const std::string& text);
+  // While set, create returns null, as a host out of parameters would.
+  void failCreates(bool fail);
+
+  LWChanGroupID createGroup(LWChanGroupID parent, const std::string& name);
+  bool groupExists(LWChanGroupID group) const;
+  std::string groupName(LWChanGroupID group) const;
+  LWChanGroupID groupParent(LWChanGroupID group) const;
+  // Children in creation order (null parent: the top level).
+  std::vector<LWChanGroupID> children(LWChanGroupID parent) const;
+  std::vector<std::string> childNames(LWChanGroupID parent) const;
+  // The first group along a path of names from the top, "a/b/c"; null when none.
+  LWChanGroupID findGroup(const std::string& path) const;
+  std::vector<LWVParmID> parametersIn(LWChanGroupID group) const;
+
+  // Misuse: unknown ids, a group destroyed while parameters are in it, ...
+  std::vector<std::string> errors() const;
+
+ private:
+  struct Parameter {
+    ParameterInfo info;
+    KeyedChannel envelope[3];
+  };
+  struct Group {
+    std::string name;
+    LWChanGroupID parent = nullptr;
+  };
+
+  static Envelopes* self();
+  Parameter* find(LWVParmID parm);
+  const Parameter* find(LWVParmID parm) const;
+  std::array<double, 3> evaluate(const Parameter& p, double time) const;
+  LWVParmID create(int type);
+  void destroy(LWVParmID parm);
+  void setup(LWVParmID parm, const char* channel, LWChanGroupID group, const char* plugin);
+  void copy(LWVParmID to, LWVParmID from);
+  LWError load(LWVParmID parm, const LWLoadState* state);
+  LWError save(LWVParmID parm, const LWSaveState* state);
+  int getVal(LWVParmID parm, double time, double* value);
+  int setVal(LWVParmID parm, const double* value);
+  LWChanGroupID nextGroup(LWChanGroupID parent, LWChanGroupID previous) const;
+  void destroyGroup(LWChanGroupID group);
+
+  Envelopes* previous_ = nullptr;
+  mutable std::recursive_mutex mutex_;
+  std::uintptr_t serial_ = 0;
+  std::map<LWVParmID, Parameter> parms_;
+  std::vector<LWVParmID> parmOrder_;
+  std::map<LWChanGroupID, Group> groups_;
+  std::vector<LWChanGroupID> groupOrder_;
+  std::string loadError_;
+  bool failLoad_ = false;
+  bool failCreate_ = false;
+  std::string lastError_;
+  std::vector<std::string> errors_;
+
+  LWVParmFuncs vparm_{};
+  LWChannelInfo channels_{};
+  LWEnvelopeFuncs envelopes_{};
+};
+
+}  // namespace simhost

@@ -1,0 +1,93 @@
+#include "simhost/Envelopes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "simhost/BlockState.h"
+#include "simhost/Host.h"
+
+namespace {
+
+class EnvelopeService : public ::testing::Test {
+ protected:
+  simhost::Envelopes& env() { return host.service<simhost::Envelopes>(); }
+  const LWVParmFuncs& vp() { return *static_cast<LWVParmFuncs*>(host.globalLookup(LWVPARMFUNCS_GLOBAL, 0)); }
+  const LWChannelInfo& ci() { return *static_cast<LWChannelInfo*>(host.globalLookup(LWCHANNELINFO_GLOBAL, 0)); }
+  const LWEnvelopeFuncs& ef() {
+    return *static_cast<LWEnvelopeFuncs*>(host.globalLookup(LWENVELOPEFUNCS_GLOBAL, 0));
+  }
+  simhost::Host host;
+};
+
+TEST_F(EnvelopeService, GroupsFormANamedTree) {
+  LWChanGroupID top = ef().createGroup(nullptr, "Layer");
+  LWChanGroupID a = ef().createGroup(top, "zantoMap");
+  LWChanGroupID b = ef().createGroup(top, "zantoMap");  // the host does not insist on unique names
+  LWChanGroupID s = ef().createGroup(a, "Scale");
+  EXPECT_EQ(ci().nextGroup(top, nullptr), a);
+  EXPECT_EQ(ci().nextGroup(top, a), b);
+  EXPECT_EQ(ci().nextGroup(top, b), nullptr);
+  EXPECT_EQ(ci().nextGroup(nullptr, nullptr), top);
+  EXPECT_STREQ(ci().groupName(s), "Scale");
+  EXPECT_EQ(env().findGroup("Layer/zantoMap/Scale"), s);
+  EXPECT_EQ(env().findGroup("Layer/none"), nullptr);
+  EXPECT_EQ(env().groupParent(s), a);
+
+  ef().destroyGroup(a);
+  EXPECT_FALSE(env().groupExists(a));
+  EXPECT_FALSE(env().groupExists(s)) << "with everything below it";
+  EXPECT_EQ(env().children(top), (std::vector<LWChanGroupID>{b}));
+  EXPECT_TRUE(env().errors().empty());
+  ef().destroyGroup(a);
+  EXPECT_EQ(env().errors().size(), 1u) << "a group destroyed twice is noted";
+  EXPECT_EQ(ef().createGroup(a, "x"), nullptr);
+}
+
+TEST_F(EnvelopeService, DestroyingAGroupThatHoldsParametersIsNoted) {
+  LWChanGroupID g = ef().createGroup(nullptr, "G");
+  LWVParmID p = vp().create(LWVP_FLOAT, -1);
+  vp().setup(p, "Gamma", g, nullptr, nullptr, "plug", nullptr);
+  EXPECT_EQ(env().parametersIn(g), (std::vector<LWVParmID>{p}));
+  ef().destroyGroup(g);
+  ASSERT_EQ(env().errors().size(), 1u);
+  EXPECT_EQ(env().info(p).group, nullptr);
+  vp().destroy(p);
+  vp().destroy(p);
+  EXPECT_EQ(env().errors().size(), 2u);
+}
+
+TEST_F(EnvelopeService, ValuesStatesAndTheSavedForm) {
+  LWVParmID p = vp().create(LWVP_PERCENT, -1);
+  double v[3] = {0.5, 9, 9};
+  EXPECT_EQ(vp().setVal(p, v), 1);
+  double out[3] = {0, 7, 7};
+  EXPECT_EQ(vp().getVal(p, 0, nullptr, out), 1);
+  EXPECT_EQ(out[0], 0.5);
+  EXPECT_EQ(out[1], 7) << "one component written";
+  env().setKey(p, 0, 1.0, 1.0);
+  env().setKey(p, 0, 3.0, 2.0);
+  vp().getVal(p, 2.0, nullptr, out);
+  EXPECT_EQ(out[0], 1.5);
+  vp().setState(p, 0);
+  vp().getVal(p, 2.0, nullptr, out);
+  EXPECT_EQ(out[0], 0.5) << "envelope off: the fixed value";
+  vp().setState(p, 1);
+
+  simhost::BlockWriter w;
+  EXPECT_EQ(vp().save(p, w.state()), nullptr);
+  EXPECT_EQ(simhost::describeRecords(w.bytes()), "VPRM{I4 32 1 DP 0.5} VKEY{I4 0 DP 1 1} VKEY{I4 0 DP 3 2}");
+  LWVParmID q = vp().create(LWVP_PERCENT, -1);
+  simhost::BlockReader r(w.bytes());
+  EXPECT_EQ(vp().load(q, r.state()), nullptr);
+  EXPECT_EQ(env().valueAt(q, 2.0)[0], 1.5);
+  EXPECT_EQ(env().keys(q, 0).size(), 2u);
+  env().failNextLoad("broken");
+  simhost::BlockReader r2(w.bytes());
+  EXPECT_STREQ(vp().load(q, r2.state()), "broken");
+  simhost::BlockReader r3(w.bytes());
+  EXPECT_EQ(vp().load(q, r3.state()), nullptr) << "only the next load fails";
+}
+
+}  // namespace
