@@ -1,0 +1,42 @@
+#include "framework/PanelControl.h"
+
+namespace hkit {
+
+int PanelControl::getInt(int tag) const {
+  LWValue v{};
+  if (control_ && control_->get) control_->get(control_, tag, &v);
+  return v.type == LWV_INTEGER ? v.intValue : 0;
+}
+
+void PanelControl::setInt(int tag, int value) const {
+  LWValue v{};
+  v.type = LWV_INTEGER;
+  v.intValue = value;
+  if (control_ && control_->set) control_->set(control_, tag, &v);
+}
+
+void* PanelControl::getPointer(int tag) const {
+  LWValue v{};
+  if (control_ && control_->get) control_->get(control_, tag, &v);
+  return v.type == LWV_POINTER ? v.pointer : nullptr;
+}
+
+void PanelControl::setPointer(int tag, void* value) const {
+  LWValue v{};
+  v.type = LWV_POINTER;
+  v.pointer = value;
+  if (control_ && control_->set) control_->set(control_, tag, &v);
+}
+
+void PanelControl::Draw(DrMode mode) const {
+  if (control_ && control_->draw) control_->draw(control_, mode);
+}
+
+void PanelControl::MoveRightOf(const PanelControl& other, int gap) const {
+  int x = other.getX() + other.getW() + gap;
+  int y = other.getY();
+  setX(x);
+  setY(y);
+}
+
+}  // namespace hkit

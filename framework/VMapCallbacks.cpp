@@ -1,0 +1,21 @@
+#include "framework/VMapCallbacks.h"
+
+namespace hkit {
+
+int VMapCallbacks::popCount() {
+  const LWObjectFuncs* f = objects_.getGlobal();
+  int n = f && f->numVMaps ? f->numVMaps(type_) : 0;
+  return n + (leading_ ? 1 : 0);
+}
+
+const char* VMapCallbacks::popName(int index) {
+  if (leading_) {
+    if (index == 0) return "(none)";
+    --index;
+  }
+  const LWObjectFuncs* f = objects_.getGlobal();
+  const char* name = f && f->vmapName && index >= 0 ? f->vmapName(type_, index) : nullptr;
+  return name ? name : "";
+}
+
+}  // namespace hkit

@@ -1,0 +1,19 @@
+// Words of XPanel hint tables: tags and ids, 32-bit values stored sign-extended, texts,
+// tables and callbacks, each as one pointer-sized word.
+#pragma once
+#include <cstdint>
+
+#include "hostapi/xpanel.h"
+
+namespace hkit {
+
+inline LWXPanelHint xpWord(unsigned long w) { return reinterpret_cast<LWXPanelHint>(static_cast<std::uintptr_t>(w)); }
+// A 32-bit value, sign-extended into the word.
+inline LWXPanelHint xpInt(std::int32_t v) { return reinterpret_cast<LWXPanelHint>(static_cast<std::intptr_t>(v)); }
+inline LWXPanelHint xpPtr(const void* p) { return const_cast<void*>(p); }
+template <class F>
+LWXPanelHint xpFunc(F* f) {
+  return reinterpret_cast<LWXPanelHint>(f);
+}
+
+}  // namespace hkit

@@ -1,0 +1,49 @@
+// What a module draws into a panel or a control's area, recorded call by call so a test
+// can replay it: boxes, pixels and texts, in RGB or in host palette colours.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace simhost {
+
+struct DrawOp {
+  enum Kind { Pixel, Box, Text };
+  Kind kind = Pixel;
+  int x = 0, y = 0, w = 1, h = 1;
+  // RGB colour; `colour` is the host palette index instead when it is not -1.
+  int r = 0, g = 0, b = 0;
+  int colour = -1;
+  std::string text;
+};
+
+struct Colour {
+  int r = 0, g = 0, b = 0;
+  int palette = -1;  // a host palette colour instead of RGB
+  bool operator==(const Colour&) const = default;
+};
+
+class Drawing {
+ public:
+  void pixel(int r, int g, int b, int x, int y);
+  void box(int r, int g, int b, int x, int y, int w, int h);
+  void paletteBox(int colour, int x, int y, int w, int h);
+  void text(const char* text, int colour, int x, int y);
+
+  const std::vector<DrawOp>& ops() const { return ops_; }
+  void clear() { ops_.clear(); }
+  // The colour left at (x, y) by the recorded pixels and boxes, in drawing order; none
+  // when nothing covered the point.
+  std::optional<Colour> at(int x, int y) const;
+  std::vector<std::string> texts() const;
+  std::size_t count(DrawOp::Kind kind) const;
+
+  // Text metrics of this host: a fixed 7 pixels per character, 12 pixels high.
+  static int textWidth(const char* text);
+  static constexpr int kTextHeight = 12;
+
+ private:
+  std::vector<DrawOp> ops_;
+};
+
+}  // namespace simhost

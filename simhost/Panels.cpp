@@ -1,0 +1,442 @@
+#include "simhost/Panels.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+namespace simhost {
+
+namespace {
+// Static storage: the module may keep the pointers beyond one host's life.
+LWPanelFuncs table_{};
+LWPanelDrawFuncs drawTable_{};
+std::atomic<Panels*> instance{nullptr};
+std::string str(const char* s) { return s ? s : ""; }
+
+LWValue intValue(int v) {
+  LWValue x{};
+  x.type = LWV_INTEGER;
+  x.intValue = v;
+  return x;
+}
+LWValue pointerValue(void* p) {
+  LWValue x{};
+  x.type = LWV_POINTER;
+  x.pointer = p;
+  return x;
+}
+LWValue textValue(const char* t) {
+  LWValue x{};
+  x.type = LWV_STRING;
+  x.text = t;
+  return x;
+}
+// An integer tag set with a float still means its integer part.
+int asInt(const LWValue* v) {
+  if (!v) return 0;
+  return v->type == LWV_FLOAT ? static_cast<int>(v->floatValue) : v->intValue;
+}
+void* asPointer(const LWValue* v) { return v && v->type == LWV_POINTER ? v->pointer : nullptr; }
+template <class F>
+F* asFunction(const LWValue* v) {
+  return reinterpret_cast<F*>(asPointer(v));
+}
+}  // namespace
+
+// ---- controls ----
+
+int Panels::Control::hotX() const { return type == PCTL_CANVAS ? x + 2 : x; }
+int Panels::Control::hotY() const { return type == PCTL_CANVAS ? y + 2 : y; }
+int Panels::Control::hotW() const { return type == PCTL_CANVAS ? std::max(0, w - 4) : w; }
+int Panels::Control::hotH() const { return type == PCTL_CANVAS ? std::max(0, h - 4) : h; }
+
+int Panels::Control::rowCount() const {
+  LWPanCountFunc* count = nullptr;
+  if (type == PCTL_LISTBOX) count = desc.listBox.count;
+  if (type == PCTL_POPUP) count = desc.popup.count;
+  if (type == PCTL_MULTILIST) count = desc.multiList.count;
+  return count ? count(userData) : 0;
+}
+
+std::string Panels::Control::row(int index) const {
+  LWPanNameFunc* name = nullptr;
+  if (type == PCTL_LISTBOX) name = desc.listBox.name;
+  if (type == PCTL_POPUP) name = desc.popup.name;
+  return name ? str(name(userData, index)) : std::string();
+}
+
+std::vector<std::string> Panels::Control::rows() const {
+  std::vector<std::string> out;
+  int n = rowCount();
+  for (int i = 0; i < n; ++i) out.push_back(type == PCTL_MULTILIST ? cells(i).front() : row(i));
+  return out;
+}
+
+std::vector<int> Panels::Control::columnWidths() const {
+  std::vector<int> out;
+  if (type != PCTL_MULTILIST || !desc.multiList.columnWidth) return out;
+  // A host would stop at a sane number of columns even if the module never answers 0.
+  for (int c = 0; c < 64; ++c) {
+    int wdt = desc.multiList.columnWidth(userData, c);
+    if (wdt == 0) break;
+    out.push_back(wdt);
+  }
+  return out;
+}
+
+std::vector<std::string> Panels::Control::cells(int rowIndex) const {
+  std::vector<std::string> out;
+  std::size_t columns = std::max<std::size_t>(1, columnWidths().size());
+  for (std::size_t c = 0; c < columns; ++c)
+    out.push_back(desc.multiList.name ? str(desc.multiList.name(userData, rowIndex, static_cast<int>(c))) : "");
+  return out;
+}
+
+// ---- panels ----
+
+Panels::Control& Panels::Panel::control(const std::string& label) {
+  for (auto& c : controls)
+    if (c->label == label) return *c;
+  throw std::out_of_range("simhost: panel \"" + title + "\" has no control \"" + label + "\"");
+}
+
+void Panels::Panel::select(Control& c, int v) {
+  c.value = v;
+  if (c.event) c.event(c.id(), c.userData);
+}
+
+void Panels::Panel::click(Control& c) {
+  if (c.event) c.event(c.id(), c.userData);
+}
+
+int Panels::Panel::key(unsigned short code) {
+  int handled = onKeyDown ? onKeyDown(id(), userData, code) : 0;
+  if (onKeyUp) onKeyUp(id(), userData, code);
+  return handled;
+}
+
+void Panels::Panel::mouse(int flags, int mx, int my) {
+  if (onMouseButton) onMouseButton(id(), userData, flags, mx, my);
+  if (onMouseMove) onMouseMove(id(), userData, flags, mx, my);
+}
+
+void Panels::Panel::close() {
+  if (!isOpen) return;
+  if (onClose) onClose(id(), userData);
+  isOpen = false;
+}
+
+void Panels::Panel::render(DrMode mode) {
+  // A module that asks for a redraw from its own draw callback gets no second round.
+  if (rendering) return;
+  rendering = true;
+  if (onDraw) onDraw(id(), userData, mode);
+  for (auto& c : controls)
+    if (c->userDraw) c->userDraw(c->id(), c->userData, c->ghosted ? DR_GHOST : mode);
+  rendering = false;
+}
+
+void Panels::Panel::fit() {
+  if (sizeSet) return;
+  int right = 0, bottom = 0;
+  for (auto& c : controls) {
+    right = std::max(right, c->x + c->w);
+    bottom = std::max(bottom, c->y + c->h);
+  }
+  w = right + kMargin;
+  h = bottom + kMargin;
+}
+
+// ---- service ----
+
+Panels* Panels::self() { return instance.load(); }
+
+Panels::Panels(Host& host) {
+  drawTable_.drawRGBPixel = &Panels::drawRGBPixel;
+  drawTable_.drawRGBBox = &Panels::drawRGBBox;
+  table_.version = 1;
+  table_.drawFuncs = &drawTable_;
+  table_.create = &Panels::create;
+  table_.destroy = &Panels::destroy;
+  table_.open = &Panels::open;
+  table_.draw = &Panels::draw;
+  table_.get = &Panels::get;
+  table_.set = &Panels::set;
+  table_.addControl = &Panels::addControl;
+  instance.store(this);
+  host.provide(LWPANELFUNCS_GLOBAL, &table_);
+}
+
+Panels::~Panels() {
+  Panels* me = this;
+  instance.compare_exchange_strong(me, nullptr);
+}
+
+Panels::Panel* Panels::find(const std::string& title) {
+  Panel* found = nullptr;
+  for (Panel* p : panels_.live())
+    if (p->title == title) found = p;
+  return found;
+}
+
+// Records live until the host goes, so an id is never handed out twice.
+Panels::Panel* Panels::livePanel(LWPanelID id) {
+  Panel* p = find(id);
+  if (!p || p->destroyed) {
+    ++stale_;
+    return nullptr;
+  }
+  return p;
+}
+
+Panels::Control* Panels::liveControl(LWControl* c) {
+  if (c)
+    for (auto& p : panels_)
+      for (auto& k : p->controls)
+        if (k->id() == c) {
+          if (p->destroyed) break;
+          return k.get();
+        }
+  ++stale_;
+  return nullptr;
+}
+
+LWPanelID Panels::create(const char* title) {
+  Panels* me = self();
+  if (!me) return nullptr;
+  auto p = std::make_unique<Panel>();
+  p->title = str(title);
+  p->fit();
+  return me->panels_.add(std::move(p)).id();
+}
+
+void Panels::destroy(LWPanelID id) {
+  Panels* me = self();
+  if (!me) return;
+  // No callback runs: the owner may be half destroyed already.
+  if (Panel* p = me->livePanel(id)) {
+    p->isOpen = false;
+    p->destroyed = true;
+  }
+}
+
+int Panels::open(LWPanelID id, int flags) {
+  Panels* me = self();
+  if (!me) return 0;
+  Panel* p = me->livePanel(id);
+  if (!p) return 0;
+  p->isOpen = true;
+  p->openFlags = flags;
+  ++p->opens;
+  if (p->onOpen) p->onOpen(id, p->userData);
+  if (p->onActivate) p->onActivate(id, p->userData);
+  p->render(DR_RENDER);
+  if (!(flags & PANF_BLOCKING)) return 1;
+  int answer = me->script_.run(*p);
+  if (!p->destroyed) p->close();
+  return answer;
+}
+
+void Panels::draw(LWPanelID id, DrMode mode) {
+  Panels* me = self();
+  if (!me) return;
+  if (Panel* p = me->livePanel(id)) {
+    ++p->drawRequests;
+    p->lastDrawMode = mode;
+    if (p->isOpen) p->render(mode);
+  }
+}
+
+void Panels::get(LWPanelID id, int tag, LWValue* v) {
+  Panels* me = self();
+  if (!me || !v) return;
+  Panel* p = me->livePanel(id);
+  if (!p) {
+    *v = LWValue{};
+    return;
+  }
+  switch (tag) {
+    case PTAG_X: *v = intValue(p->x); break;
+    case PTAG_Y: *v = intValue(p->y); break;
+    case PTAG_W: *v = intValue(p->w); break;
+    case PTAG_H: *v = intValue(p->h); break;
+    case PTAG_TITLE: *v = textValue(p->title.c_str()); break;
+    case PTAG_USERDATA: *v = pointerValue(p->userData); break;
+    case PTAG_DRAW: *v = pointerValue(reinterpret_cast<void*>(p->onDraw)); break;
+    case PTAG_ACTIVATE: *v = pointerValue(reinterpret_cast<void*>(p->onActivate)); break;
+    case PTAG_OPEN: *v = pointerValue(reinterpret_cast<void*>(p->onOpen)); break;
+    case PTAG_CLOSE: *v = pointerValue(reinterpret_cast<void*>(p->onClose)); break;
+    case PTAG_KEYDOWN: *v = pointerValue(reinterpret_cast<void*>(p->onKeyDown)); break;
+    case PTAG_KEYUP: *v = pointerValue(reinterpret_cast<void*>(p->onKeyUp)); break;
+    case PTAG_MOUSEBUTTON: *v = pointerValue(reinterpret_cast<void*>(p->onMouseButton)); break;
+    case PTAG_MOUSEMOVE: *v = pointerValue(reinterpret_cast<void*>(p->onMouseMove)); break;
+    default: *v = LWValue{}; break;
+  }
+}
+
+void Panels::set(LWPanelID id, int tag, LWValue* v) {
+  Panels* me = self();
+  if (!me || !v) return;
+  Panel* p = me->livePanel(id);
+  if (!p) return;
+  switch (tag) {
+    case PTAG_X: p->x = asInt(v); break;
+    case PTAG_Y: p->y = asInt(v); break;
+    case PTAG_W: p->w = asInt(v), p->sizeSet = true; break;
+    case PTAG_H: p->h = asInt(v), p->sizeSet = true; break;
+    case PTAG_TITLE: p->title = v->type == LWV_STRING ? str(v->text) : p->title; break;
+    case PTAG_USERDATA: p->userData = asPointer(v); break;
+    case PTAG_DRAW: p->onDraw = asFunction<LWPanDrawFunc>(v); break;
+    case PTAG_ACTIVATE: p->onActivate = asFunction<LWPanHookFunc>(v); break;
+    case PTAG_OPEN: p->onOpen = asFunction<LWPanHookFunc>(v); break;
+    case PTAG_CLOSE: p->onClose = asFunction<LWPanHookFunc>(v); break;
+    case PTAG_KEYDOWN: p->onKeyDown = asFunction<LWPanKeyFunc>(v); break;
+    case PTAG_KEYUP: p->onKeyUp = asFunction<LWPanKeyFunc>(v); break;
+    case PTAG_MOUSEBUTTON: p->onMouseButton = asFunction<LWPanMouseFunc>(v); break;
+    case PTAG_MOUSEMOVE: p->onMouseMove = asFunction<LWPanMouseFunc>(v); break;
+    default: break;
+  }
+}
+
+LWControl* Panels::addControl(LWPanelID id, const char* typeName, LWPanControlDesc* desc, const char* label) {
+  Panels* me = self();
+  if (!me || !desc) return nullptr;
+  Panel* p = me->livePanel(id);
+  if (!p) return nullptr;
+  auto c = std::make_unique<Control>();
+  c->api.draw = &Panels::ctlDraw;
+  c->api.get = &Panels::ctlGet;
+  c->api.set = &Panels::ctlSet;
+  c->api.priv = c.get();
+  c->panel = p;
+  c->typeName = str(typeName);
+  c->label = str(label);
+  c->type = desc->type;
+  c->desc = *desc;
+  int labelWidth = c->label.empty() ? 0 : Drawing::textWidth(c->label.c_str()) + 6;
+  switch (desc->type) {
+    case PCTL_BUTTON:
+      c->w = desc->button.width > 0 ? desc->button.width : Drawing::textWidth(c->label.c_str()) + 20;
+      c->h = kControlHeight;
+      break;
+    case PCTL_TEXT: {
+      int widest = 0;
+      for (const char** l = desc->text.lines; l && *l; ++l) {
+        c->lines.push_back(*l);
+        widest = std::max(widest, Drawing::textWidth(*l));
+      }
+      c->desc.text.lines = nullptr;  // the module's array need not outlive the call
+      c->w = labelWidth + widest;
+      c->h = std::max<int>(1, static_cast<int>(c->lines.size())) * kRowHeight;
+      break;
+    }
+    case PCTL_CANVAS:
+      c->w = desc->canvas.width + 4;
+      c->h = desc->canvas.height + 4;
+      break;
+    case PCTL_LISTBOX:
+      c->w = desc->listBox.width;
+      c->h = desc->listBox.visibleRows * kRowHeight + 4;
+      break;
+    case PCTL_POPUP:
+      c->w = labelWidth + desc->popup.width;
+      c->h = kControlHeight;
+      break;
+    case PCTL_XPANEL:
+      c->w = desc->xpanel.width > 0 ? desc->xpanel.width : 300;
+      c->h = desc->xpanel.height > 0 ? desc->xpanel.height : 300;
+      break;
+    case PCTL_MULTILIST:
+      c->w = desc->multiList.width;
+      c->h = (desc->multiList.visibleRows + 1) * kRowHeight + 4;
+      break;
+    default:
+      c->w = labelWidth + 100;
+      c->h = kControlHeight;
+      break;
+  }
+  // Below the previous control, at the left margin.
+  c->x = kMargin;
+  c->y = kMargin;
+  if (!p->controls.empty()) {
+    const Control& last = *p->controls.back();
+    c->y = last.y + last.h + kGap;
+  }
+  LWControl* out = c->id();
+  p->controls.push_back(std::move(c));
+  p->fit();
+  return out;
+}
+
+void Panels::ctlDraw(LWControl* ctl, DrMode mode) {
+  Panels* me = self();
+  if (!me) return;
+  Control* c = me->liveControl(ctl);
+  if (!c) return;
+  ++c->drawRequests;
+  c->ghosted = mode == DR_GHOST;
+  if (c->userDraw && c->panel->isOpen && !c->panel->rendering) c->userDraw(ctl, c->userData, mode);
+}
+
+void Panels::ctlGet(LWControl* ctl, int tag, LWValue* v) {
+  Panels* me = self();
+  if (!me || !v) return;
+  Control* c = me->liveControl(ctl);
+  if (!c) {
+    *v = LWValue{};
+    return;
+  }
+  switch (tag) {
+    case CTAG_X: *v = intValue(c->x); break;
+    case CTAG_Y: *v = intValue(c->y); break;
+    case CTAG_W: *v = intValue(c->w); break;
+    case CTAG_H: *v = intValue(c->h); break;
+    case CTAG_HOTX: *v = intValue(c->hotX()); break;
+    case CTAG_HOTY: *v = intValue(c->hotY()); break;
+    case CTAG_HOTW: *v = intValue(c->hotW()); break;
+    case CTAG_HOTH: *v = intValue(c->hotH()); break;
+    case CTAG_LABEL: *v = textValue(c->label.c_str()); break;
+    case CTAG_VALUE: *v = intValue(c->value); break;
+    case CTAG_USERDATA: *v = pointerValue(c->userData); break;
+    case CTAG_DRAW: *v = pointerValue(reinterpret_cast<void*>(c->userDraw)); break;
+    case CTAG_EVENT: *v = pointerValue(reinterpret_cast<void*>(c->event)); break;
+    case CTAG_PANEL: *v = pointerValue(c->panel->id()); break;
+    default: *v = LWValue{}; break;
+  }
+}
+
+void Panels::ctlSet(LWControl* ctl, int tag, LWValue* v) {
+  Panels* me = self();
+  if (!me || !v) return;
+  Control* c = me->liveControl(ctl);
+  if (!c) return;
+  switch (tag) {
+    case CTAG_X: c->x = asInt(v); break;
+    case CTAG_Y: c->y = asInt(v); break;
+    case CTAG_W: c->w = asInt(v); break;
+    case CTAG_H: c->h = asInt(v); break;
+    case CTAG_LABEL: c->label = v->type == LWV_STRING ? str(v->text) : c->label; break;
+    case CTAG_VALUE: c->value = asInt(v); break;
+    case CTAG_USERDATA: c->userData = asPointer(v); break;
+    case CTAG_DRAW: c->userDraw = asFunction<LWCtlDrawFunc>(v); break;
+    case CTAG_EVENT: c->event = asFunction<LWCtlEventFunc>(v); break;
+    default: break;
+  }
+  if (tag >= CTAG_X && tag <= CTAG_H) c->panel->fit();
+}
+
+void Panels::drawRGBPixel(LWPanelID id, int r, int g, int b, int x, int y) {
+  Panels* me = self();
+  if (!me) return;
+  if (Panel* p = me->livePanel(id)) p->drawing.pixel(r, g, b, x, y);
+}
+
+void Panels::drawRGBBox(LWPanelID id, int r, int g, int b, int x, int y, int w, int h) {
+  Panels* me = self();
+  if (!me) return;
+  if (Panel* p = me->livePanel(id)) p->drawing.box(r, g, b, x, y, w, h);
+}
+
+SIMHOST_SERVICE(Panels);
+
+}  // namespace simhost

@@ -1,0 +1,226 @@
+// "LWXPanel": the host's table-driven panels. Every panel is kept with its control,
+// data-description and hint tables, its instance and user data. The hints the system uses
+// are interpreted far enough to answer what a control shows, whether it is on the panel,
+// shown (groups, tabs, stacks) and enabled (enable maps), which controls a change
+// refreshes (links), and which callbacks serve it (popups, buttons, popup commands,
+// drawing, change and destroy notices). A test acts as the user through the module's own
+// callbacks: sets values, presses buttons, picks popup rows, draws a control into a
+// recorded drawing, answers a modal post with OK or Cancel, destroys a panel.
+// Interface thread only.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hostapi/xpanel.h"
+#include "simhost/Drawing.h"
+#include "simhost/Host.h"
+#include "simhost/Records.h"
+
+namespace simhost {
+
+class XPanels : public Service {
+ public:
+  // How a data type exchanges its value: int, double, three doubles, a text, or (for
+  // envelope types, "...-env") the host parameter id as a pointer.
+  enum class Kind { None, Int, Float, Float3, Text, Envelope };
+  static Kind kindOf(const std::string& datatype);
+
+  struct Value {
+    Kind kind = Kind::None;
+    bool present = false;  // the owner handed out a value (a null address gives none)
+    int i = 0;
+    double f[3] = {0, 0, 0};
+    std::string text;
+    void* envelope = nullptr;
+  };
+
+  // One hint as applied, after calls into other tables were expanded.
+  struct Hint {
+    unsigned long tag = 0;
+    std::vector<void*> args;          // the fixed arguments
+    std::vector<unsigned long> list;  // the id list, without its ending 0
+    unsigned long code() const { return (tag >> 8) & 0xFFFF; }
+    unsigned long word(std::size_t i) const;
+  };
+
+  struct Container {
+    enum Type { Group, Tabs, Stack };
+    Type type = Group;
+    unsigned long selector = 0;  // stacks
+    const int* map = nullptr;    // stacks; null: the selector value picks the member
+    std::vector<unsigned long> members;
+  };
+
+  struct Enable {
+    unsigned long controller = 0;
+    std::string message;
+    const int* map = nullptr;
+    std::vector<unsigned long> members;
+  };
+
+  struct Panel {
+    struct ControlRow {
+      unsigned long cid;
+      std::string label, ctrlClass;
+    };
+    struct DataRow {
+      unsigned long vid;
+      std::string name, datatype;
+    };
+    struct Area {
+      Panel* panel;
+      unsigned long cid;
+    };
+
+    int type = 0;  // LWXP_VIEW or LWXP_FORM
+    std::vector<ControlRow> controls;
+    std::vector<DataRow> data;
+    LWXPGetFunc* get = nullptr;
+    LWXPSetFunc* set = nullptr;
+    void* instance = nullptr;
+    std::map<unsigned long, void*> userData;  // id 0: the panel's
+    std::map<unsigned long, Value> form;      // values of a form panel
+
+    std::vector<Hint> hints;
+    std::map<unsigned long, std::string> labels;
+    std::set<unsigned long> deleted;
+    std::map<unsigned long, std::vector<unsigned long>> links;
+    std::map<unsigned long, const char* const*> strings;
+    std::map<unsigned long, LWXPBtnClickFunc*> buttons;
+    std::map<unsigned long, LWXPPopCmdFunc*> popCommands;
+    std::map<unsigned long, std::pair<LWXPPopCountFunc*, LWXPPopNameFunc*>> popFuncs;
+    std::map<unsigned long, LWXPControlDrawFunc*> drawFuncs;
+    std::map<unsigned long, Container> containers;
+    std::vector<Enable> enables;
+    std::vector<unsigned long> order;
+    LWXPChangeNotifyFunc* changeNotify = nullptr;
+    LWXPDestroyNotifyFunc* destroyNotify = nullptr;
+
+    bool isOpen = false;
+    int opens = 0, posts = 0, refreshes = 0;
+    bool destroyed = false;
+    std::map<unsigned long, Drawing> drawings;
+    std::map<unsigned long, std::unique_ptr<Area>> areas;
+    // What the last user action did: the refresh code its value store answered and the
+    // controls its links refreshed.
+    int lastRefreshCode = 0;
+    std::vector<unsigned long> lastRefreshed;
+
+    LWXPanelID id() { return reinterpret_cast<LWXPanelID>(this); }
+    std::string title() const { return label(0); }
+
+    // ---- what the panel shows ----
+    const ControlRow* controlRow(unsigned long id) const;
+    const DataRow* dataRow(unsigned long id) const;
+    // A control row or a container a hint built.
+    bool known(unsigned long id) const;
+    // Known, not deleted, and inside no deleted container (a deleted container takes its
+    // members with it).
+    bool exists(unsigned long id) const;
+    // On the panel and, inside stacks, the member the stack's selector shows.
+    bool visible(unsigned long id) const;
+    // On the panel and allowed by every enable hint over it and over its containers.
+    bool enabled(unsigned long id) const;
+    // The message of the first enable hint that disables the control; empty otherwise.
+    std::string disabledMessage(unsigned long id) const;
+    std::string label(unsigned long id) const;
+    std::string controlClass(unsigned long id) const;
+    // The value read through the instance's get callback (view) or the form.
+    Value value(unsigned long id) const;
+    int intValue(unsigned long id) const { return value(id).i; }
+    // The value as text: a popup's row text, an integer, "%g" floats, a text.
+    std::string shows(unsigned long id) const;
+    std::vector<std::string> popupRows(unsigned long id) const;
+    // Containers holding the id, and the members of a container.
+    std::vector<unsigned long> containersOf(unsigned long id) const;
+    std::vector<unsigned long> members(unsigned long container) const;
+    // The member a stack shows now; 0 when none.
+    unsigned long shownMember(unsigned long stack) const;
+    // Labels of the tabs of a tab set.
+    std::vector<std::string> tabs(unsigned long tabSet) const;
+    // Controls whose links name `id`: refreshed when it changes.
+    std::vector<unsigned long> refreshedBy(unsigned long id) const;
+    // Hints of one code naming `id` as their first argument.
+    std::vector<const Hint*> hintsFor(unsigned long code, unsigned long id) const;
+    void* userDataOf(unsigned long id) const;
+
+    // ---- acting as the user ----
+    // Each stores through the set callback (view) or into the form, then the change
+    // notice (value event), then the links; answers the refresh code.
+    int setValue(unsigned long id, const Value& v);
+    int setInt(unsigned long id, int v);
+    int setFloat(unsigned long id, double v);
+    int setFloat3(unsigned long id, double x, double y, double z);
+    int setText(unsigned long id, const std::string& text);
+    // A popup row: the value of a choice popup, or the command of a command popup.
+    void pickRow(unsigned long id, int row);
+    // A button: its button callback, then the change notice (hit event).
+    void press(unsigned long id);
+    // Calls the control's draw callback into a fresh drawing of that size.
+    const Drawing& draw(unsigned long id, int width, int height);
+    // The host reads every value, as at a redraw.
+    void readAll() const;
+  };
+
+  // A user session on a posted panel: acts on it and answers 1 (OK) or 0 (Cancel).
+  using Session = std::function<int(Panel&)>;
+
+  explicit XPanels(Host& host);
+  ~XPanels() override;
+
+  void scriptSession(Session session) { script_.add(std::move(session)); }
+  // Answer of a post without a scripted session (0, Cancel, unless set).
+  void setUnscriptedAnswer(int answer) { script_.setFallback(answer); }
+  int unscriptedPosts() const { return script_.unscripted(); }
+  std::size_t pendingSessions() const { return script_.pending(); }
+
+  std::vector<Panel*> live() { return panels_.live(); }
+  // Every panel made, destroyed ones included, in creation order.
+  std::vector<Panel*> all() { return panels_.all(); }
+  Panel* latest() { return panels_.latest(); }
+  Panel* find(LWXPanelID id) { return panels_.find(id); }
+  // The host destroys a panel (the user closed it, the host went): the destroy notice
+  // with the panel's user data, then the panel is gone.
+  void hostDestroy(LWXPanelID id);
+  // Calls that named a panel this host never made or had destroyed.
+  int staleCalls() const { return stale_; }
+  int destroyNotices() const { return destroyNotices_; }
+
+ private:
+  static XPanels* self();
+  Panel* livePanel(LWXPanelID id);
+  void applyHints(Panel& p, const LWXPanelHint* hints, int depth);
+  void interpret(Panel& p, const Hint& h);
+  void destroyPanel(Panel& p);
+
+  static LWXPanelID create(int type, const LWXPanelControl* controls);
+  static void destroy(LWXPanelID);
+  static void describe(LWXPanelID, const LWXPanelDataDesc*, LWXPGetFunc*, LWXPSetFunc*);
+  static void hint(LWXPanelID, unsigned long id, const LWXPanelHint* hints);
+  static void* getData(LWXPanelID, unsigned long id);
+  static void setData(LWXPanelID, unsigned long id, void* data);
+  static void* formGet(LWXPanelID, unsigned long vid);
+  static void formSet(LWXPanelID, unsigned long vid, void* value);
+  static void viewInst(LWXPanelID, void* inst);
+  static void viewRefresh(LWXPanelID);
+  static int post(LWXPanelID);
+  static int open(LWXPanelID);
+
+  static void drawRGBPixel(LWXPDrAreaID, int, int, int, int, int);
+  static void drawBox(LWXPDrAreaID, int, int, int, int, int);
+  static void drawRGBBox(LWXPDrAreaID, int, int, int, int, int, int, int);
+  static int textWidth(LWXPDrAreaID, const char*);
+  static void drawText(LWXPDrAreaID, const char*, int, int, int);
+  static Drawing* areaDrawing(LWXPDrAreaID area);
+
+  RecordList<Panel> panels_;
+  SessionScript<Panel> script_;
+  int stale_ = 0;
+  int destroyNotices_ = 0;
+};
+
+}  // namespace simhost
