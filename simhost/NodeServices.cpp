@@ -1,15 +1,47 @@
 #include "simhost/NodeServices.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace simhost {
 
 namespace {
 // Static storage: the module may keep the pointers beyond one host's life.
+LWNodeFuncs nodeFuncs_{};
+LWNodeInputFuncs inputs1_{};
+LWNodeInputFuncs inputs2_{};
 LWNodeOutputFuncs outputs_{};
 LWNodeUtilityFuncs utility_{};
 std::atomic<NodeServices*> instance{nullptr};
+
+// This host's blending modes, colour over background, per component.
+double blendComponent(double c, double b, int mode) {
+  switch (mode) {
+    case 1: return b + c;                          // Additive
+    case 2: return b - c;                          // Subtractive
+    case 3: return b * c;                          // Multiply
+    case 4: return 1.0 - (1.0 - b) * (1.0 - c);    // Screen
+    case 5: return std::min(b, c);                 // Darken
+    case 6: return std::max(b, c);                 // Lighten
+    case 7: return std::fabs(b - c);               // Difference
+    case 8: return 1.0 - std::fabs(1.0 - b - c);   // Negative
+    case 9: return c >= 1.0 ? 1.0 : std::min(1.0, b / (1.0 - c));          // Color Dodge
+    case 10: return c <= 0.0 ? 0.0 : std::max(0.0, 1.0 - (1.0 - b) / c);  // Color Burn
+    default: return c;                             // Normal
+  }
 }
+
+void blend(double* result, const double* colour, const double* background, double alpha, int mode) {
+  if (!result || !colour || !background) return;
+  for (int i = 0; i < 3; ++i) {
+    double top = blendComponent(colour[i], background[i], mode);
+    // Red, Green and Blue replace one component and keep the others.
+    if (mode >= 11 && mode <= 13) top = (i == mode - 11) ? colour[i] : background[i];
+    result[i] = background[i] + (top - background[i]) * alpha;
+  }
+}
+}  // namespace
 
 NodeServices* NodeServices::self() { return instance.load(); }
 
@@ -32,7 +64,91 @@ NodeServices::NodeServices(Host& host) {
       ++s->destroyed_;
     }
   };
+  // The slot belongs to the evaluating thread: no lock.
+  outputs_.setValue = [](NodeValue value, const void* data) {
+    if (!value || !data) return;
+    auto* slot = reinterpret_cast<ValueSlot*>(value);
+    if (slot->type == LWNODE_INTEGER) {
+      slot->intValue = *static_cast<const int*>(data);
+    } else {
+      const int n = slot->type == LWNODE_SCALAR ? 1 : 3;
+      for (int i = 0; i < n; ++i) slot->values[i] = static_cast<const double*>(data)[i];
+    }
+    ++slot->writes;
+  };
+
+  nodeFuncs_.channelGroup = [](NodeID id) -> LWChanGroupID {
+    NodeServices* s = self();
+    if (!s) return nullptr;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    Node* n = s->node(id);
+    return n ? n->group : nullptr;
+  };
+  nodeFuncs_.setColour = [](NodeID id, int r, int g, int b) {
+    NodeServices* s = self();
+    if (!s) return;
+    std::lock_guard<std::mutex> lock(s->mutex_);
+    if (Node* n = s->node(id)) n->colour = {r, g, b};
+  };
+  nodeFuncs_.updatePreview = [](NodeID id) {
+    NodeServices* s = self();
+    if (!s) return;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    if (Node* n = s->node(id)) ++n->previewUpdates;
+  };
+
+  inputs1_.create = [](NodeID node, ConnectionType type, const char* name, LWNodeInputEventFunc* ev) {
+    NodeServices* s = self();
+    return s ? s->createInput(1, node, type, name, ev) : nullptr;
+  };
+  inputs2_.create = [](NodeID node, ConnectionType type, const char* name, LWNodeInputEventFunc* ev) {
+    NodeServices* s = self();
+    return s ? s->createInput(2, node, type, name, ev) : nullptr;
+  };
+  inputs1_.destroy = inputs2_.destroy = [](NodeID, NodeInputID input) {
+    NodeServices* s = self();
+    if (!s || !input) return;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    if (s->inputs_.erase(reinterpret_cast<InputRec*>(input))) ++s->destroyedInputs_;
+  };
+  inputs1_.evaluate = inputs2_.evaluate = [](NodeInputID input, const LWNodalAccess_t*, void* dest) -> int {
+    NodeServices* s = self();
+    if (!s || !input || !dest) return 0;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    auto it = s->inputs_.find(reinterpret_cast<InputRec*>(input));
+    if (it == s->inputs_.end() || !it->second->connected) return 0;
+    const InputRec& in = *it->second;
+    if (in.type == LWNODE_INTEGER)
+      *static_cast<int*>(dest) = static_cast<int>(in.value[0]);
+    else if (in.type == LWNODE_SCALAR)
+      *static_cast<double*>(dest) = in.value[0];
+    else
+      std::copy(in.value.begin(), in.value.end(), static_cast<double*>(dest));
+    return 1;
+  };
+  inputs1_.check = inputs2_.check = [](NodeInputID input) -> int {
+    NodeServices* s = self();
+    if (!s || !input) return 0;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    auto it = s->inputs_.find(reinterpret_cast<InputRec*>(input));
+    return it != s->inputs_.end() && it->second->connected ? 1 : 0;
+  };
+
+  utility_.blend = &blend;
+  utility_.autoSize = [](NodeID id, double* size, double* centre) {
+    NodeServices* s = self();
+    if (!s) return;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    Node* n = s->node(id);
+    if (!n) return;
+    if (size) std::copy(n->size.begin(), n->size.end(), size);
+    if (centre) std::copy(n->centre.begin(), n->centre.end(), centre);
+  };
+
   instance.store(this);
+  host.provide(LWNODEFUNCS_GLOBAL, &nodeFuncs_);
+  host.provide(LWNODEINPUTFUNCS_GLOBAL, &inputs1_);
+  host.provide(LWNODEINPUTFUNCS2_GLOBAL, &inputs2_);
   host.provide(LWNODEOUTPUTFUNCS_GLOBAL, &outputs_);
   host.provide(LWNODEUTILITYFUNCS_GLOBAL, &utility_);
 }
@@ -54,6 +170,141 @@ int NodeServices::destroyed() const {
   std::lock_guard<std::mutex> g(mutex_);
   return destroyed_;
 }
+
+int NodeServices::outputType(NodeOutputID output) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto* o = reinterpret_cast<Output*>(output);
+  return live_.count(o) ? o->type : -1;
+}
+
+// ---- nodes ----
+
+NodeServices::Node* NodeServices::node(NodeID id) const {
+  for (const auto& n : nodes_)
+    if (reinterpret_cast<NodeID>(n.get()) == id) return n.get();
+  return nullptr;
+}
+
+NodeID NodeServices::makeNode(const std::string& server) {
+  std::lock_guard<std::mutex> g(mutex_);
+  nodes_.push_back(std::make_unique<Node>());
+  Node* n = nodes_.back().get();
+  n->server = server;
+  // A handle of its own until a test gives it a real group.
+  n->group = reinterpret_cast<LWChanGroupID>(&n->group);
+  return reinterpret_cast<NodeID>(n);
+}
+
+void NodeServices::attachInstance(NodeID id, void* inst) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (Node* n = node(id)) n->instance = inst;
+}
+
+void* NodeServices::instanceOf(NodeID id) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  Node* n = node(id);
+  return n ? n->instance : nullptr;
+}
+
+std::array<int, 3> NodeServices::colour(NodeID id) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  Node* n = node(id);
+  return n ? n->colour : std::array<int, 3>{0, 0, 0};
+}
+
+int NodeServices::previewUpdates(NodeID id) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  Node* n = node(id);
+  return n ? n->previewUpdates : 0;
+}
+
+LWChanGroupID NodeServices::channelGroup(NodeID id) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  Node* n = node(id);
+  return n ? n->group : nullptr;
+}
+
+void NodeServices::setChannelGroup(NodeID id, LWChanGroupID group) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (Node* n = node(id)) n->group = group;
+}
+
+void NodeServices::setAutoSize(NodeID id, std::array<double, 3> size, std::array<double, 3> centre) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (Node* n = node(id)) {
+    n->size = size;
+    n->centre = centre;
+  }
+}
+
+// ---- inputs ----
+
+NodeInputID NodeServices::createInput(int service, NodeID node, ConnectionType type, const char* name,
+                                      LWNodeInputEventFunc* event) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto rec = std::make_unique<InputRec>();
+  rec->node = node;
+  rec->type = type;
+  rec->name = name ? name : "";
+  rec->event = event;
+  rec->service = service;
+  rec->order = inputOrder_++;
+  InputRec* p = rec.get();
+  inputs_.emplace(p, std::move(rec));
+  return reinterpret_cast<NodeInputID>(p);
+}
+
+std::vector<NodeServices::Input> NodeServices::inputs(NodeID node) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  std::vector<std::pair<long, Input>> list;
+  for (const auto& [p, in] : inputs_)
+    if (!node || in->node == node)
+      list.push_back({in->order,
+                      Input{reinterpret_cast<NodeInputID>(p), in->node, in->type, in->name,
+                            in->service == 2 ? LWNODEINPUTFUNCS2_GLOBAL : LWNODEINPUTFUNCS_GLOBAL, in->connected}});
+  std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Input> out;
+  for (auto& [order, in] : list) out.push_back(std::move(in));
+  return out;
+}
+
+NodeInputID NodeServices::findInput(NodeID node, const std::string& name) const {
+  for (const Input& in : inputs(node))
+    if (in.name == name) return in.id;
+  return nullptr;
+}
+
+int NodeServices::destroyedInputs() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return destroyedInputs_;
+}
+
+int NodeServices::tell(NodeInputID input, LWNodalEvent event, bool connected, const std::array<double, 3>* value) {
+  LWNodeInputEventFunc* callback = nullptr;
+  void* data = nullptr;
+  int type = 0;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = inputs_.find(reinterpret_cast<InputRec*>(input));
+    if (it == inputs_.end()) return -1;
+    InputRec& in = *it->second;
+    in.connected = connected;
+    if (value) in.value = *value;
+    callback = in.event;
+    type = in.type;
+    if (Node* n = node(in.node)) data = n->instance;
+  }
+  // Told without the lock: the callback may ask about its inputs.
+  return callback ? callback(data, input, event, type) : -1;
+}
+
+int NodeServices::connect(NodeInputID input, std::array<double, 3> value) {
+  return tell(input, LWNODE_INPUT_CONNECT, true, &value);
+}
+
+int NodeServices::disconnect(NodeInputID input) { return tell(input, LWNODE_INPUT_DISCONNECT, false, nullptr); }
+
+int NodeServices::sourceGone(NodeInputID input) { return tell(input, LWNODE_INPUT_SOURCE_GONE, false, nullptr); }
 
 SIMHOST_SERVICE(NodeServices);
 

@@ -1,5 +1,12 @@
-// Node Editor services: node outputs created and destroyed for real; node utilities held.
+// Node Editor services: nodes with their colour, channel group and preview; inputs made
+// through "NodeInputFuncs" or "NodeInputFuncs 2" (the one used is recorded) that a test
+// connects to a value, which tells the input's callback as the host would; outputs
+// created and destroyed for real, and the value slots evaluation writes into; the
+// utilities' blend and automatic size.
 #pragma once
+#include <array>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -24,11 +31,86 @@ class NodeServices : public Service {
   std::vector<Output> liveOutputs() const;
   int destroyed() const;
 
+  // ---- nodes ----
+  // A node of the editor, kept until the service goes; the handler driver passes it as
+  // the create callback's context.
+  NodeID makeNode(const std::string& server = "");
+  // The instance the host hands to the node's input callbacks (null: none).
+  void attachInstance(NodeID node, void* instance);
+  void* instanceOf(NodeID node) const;
+  std::array<int, 3> colour(NodeID node) const;
+  int previewUpdates(NodeID node) const;
+  LWChanGroupID channelGroup(NodeID node) const;
+  // By default each node has a group handle of its own; a test may hand it a real one.
+  void setChannelGroup(NodeID node, LWChanGroupID group);
+  void setAutoSize(NodeID node, std::array<double, 3> size, std::array<double, 3> centre);
+
+  // ---- inputs ----
+  struct Input {
+    NodeInputID id;
+    NodeID node;
+    int type;
+    std::string name;
+    std::string service;  // "NodeInputFuncs" or "NodeInputFuncs 2"
+    bool connected;
+  };
+  // Live inputs of a node (all nodes for null), in creation order.
+  std::vector<Input> inputs(NodeID node = nullptr) const;
+  NodeInputID findInput(NodeID node, const std::string& name) const;
+  int destroyedInputs() const;
+  // Connects a value (one or three components; an integer input takes the first as int)
+  // and tells the input's callback with event 0; answers the callback's result (-1
+  // without one).
+  int connect(NodeInputID input, std::array<double, 3> value);
+  // Event 1 (disconnected) or 2 (the source node went); both leave the input unconnected.
+  int disconnect(NodeInputID input);
+  int sourceGone(NodeInputID input);
+
+  // ---- evaluation ----
+  // The slot of one output's evaluation; NodeValue is its address.
+  struct ValueSlot {
+    int type = LWNODE_SCALAR;
+    double values[3] = {0, 0, 0};
+    int intValue = 0;
+    int writes = 0;
+  };
+  static NodeValue valueOf(ValueSlot& slot) { return reinterpret_cast<NodeValue>(&slot); }
+  // The connection type of a live output; -1 when it is not one.
+  int outputType(NodeOutputID output) const;
+
  private:
+  struct Node {
+    std::string server;
+    std::array<int, 3> colour{0, 0, 0};
+    LWChanGroupID group = nullptr;
+    void* instance = nullptr;
+    int previewUpdates = 0;
+    std::array<double, 3> size{1, 1, 1};
+    std::array<double, 3> centre{0, 0, 0};
+  };
+  struct InputRec {
+    NodeID node = nullptr;
+    int type = 0;
+    std::string name;
+    LWNodeInputEventFunc* event = nullptr;
+    int service = 1;  // 1 or 2
+    bool connected = false;
+    std::array<double, 3> value{0, 0, 0};
+    long order = 0;
+  };
   static NodeServices* self();
+  Node* node(NodeID id) const;  // under the lock
+  NodeInputID createInput(int service, NodeID node, ConnectionType type, const char* name,
+                          LWNodeInputEventFunc* event);
+  int tell(NodeInputID input, LWNodalEvent event, bool connected, const std::array<double, 3>* value);
+
   mutable std::mutex mutex_;
   std::set<Output*> live_;
   int destroyed_ = 0;
+  std::vector<std::unique_ptr<Node>> nodes_;
+  std::map<InputRec*, std::unique_ptr<InputRec>> inputs_;
+  long inputOrder_ = 0;
+  int destroyedInputs_ = 0;
 };
 
 }  // namespace simhost

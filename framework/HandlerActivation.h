@@ -1,0 +1,19 @@
+// What every handler activation does once the version is accepted: the instance, item
+// and render records the host passes are filled with T's callbacks. The item record is
+// left as the host set it in the modeller.
+#pragma once
+#include "framework/InstanceAdaptor.h"
+#include "framework/ItemAdaptor.h"
+#include "framework/LightWave.h"
+#include "framework/RenderAdaptor.h"
+
+namespace hkit {
+
+template <class T, class Record>
+void fillHandlerFuncs(Record* record) {
+  if (record->inst) InstanceAdaptor<T>::Fill(record->inst);
+  if (record->item && !LightWave::isModeler()) ItemAdaptor<T>::Fill(record->item);
+  if (record->rend) RenderAdaptor<T>::Fill(record->rend);
+}
+
+}  // namespace hkit

@@ -1,0 +1,38 @@
+// Activation and evaluation callbacks of a node handler class T, accepting interface
+// versions Min to Max. T is a NodeHandler. The record's flags entry is left as the host
+// set it.
+#pragma once
+#include "framework/AdaptorGuard.h"
+#include "framework/HandlerActivation.h"
+#include "framework/LightWave.h"
+#include "hostapi/handlers.h"
+
+namespace hkit {
+
+template <class T, int Min, int Max>
+class NodeAdaptor {
+ public:
+  // local: the host's LWNodeHandler.
+  static int Activate(int version, GlobalFunc* global, void* local, void*) noexcept {
+    if (version < Min || version > Max) return AFUNC_BADVERSION;
+    return guardedAction("NodeHandler::Activate", static_cast<int>(AFUNC_BADAPP), [&] {
+      SetSuperGlobal(global);
+      auto* record = static_cast<LWNodeHandler*>(local);
+      fillHandlerFuncs<T>(record);
+      record->evaluate = &evaluate;
+      record->customPreview = &customPreview;
+      return static_cast<int>(AFUNC_OK);
+    });
+  }
+
+  // Render threads, several at once on one instance; no lock is added here.
+  static void evaluate(LWInstance instance, LWNodalAccess* access, NodeOutputID output, NodeValue value) noexcept {
+    guardedAction("NodeHandler::evaluate", [&] { static_cast<T*>(instance)->Evaluate(access, output, value); });
+  }
+
+  static void customPreview(LWInstance instance, int width, int height) noexcept {
+    guardedAction("NodeHandler::customPreview", [&] { static_cast<T*>(instance)->CustomPreview(width, height); });
+  }
+};
+
+}  // namespace hkit

@@ -1,0 +1,37 @@
+// Activation and evaluation callbacks of a shader handler class T, accepting interface
+// versions Min to Max. T is a ShaderHandler.
+#pragma once
+#include "framework/AdaptorGuard.h"
+#include "framework/HandlerActivation.h"
+#include "framework/LightWave.h"
+#include "hostapi/handlers.h"
+
+namespace hkit {
+
+template <class T, int Min, int Max>
+class ShaderAdaptor {
+ public:
+  // local: the host's LWShaderHandler.
+  static int Activate(int version, GlobalFunc* global, void* local, void*) noexcept {
+    if (version < Min || version > Max) return AFUNC_BADVERSION;
+    return guardedAction("ShaderAdaptor::Activate", static_cast<int>(AFUNC_BADAPP), [&] {
+      SetSuperGlobal(global);
+      auto* record = static_cast<LWShaderHandler*>(local);
+      fillHandlerFuncs<T>(record);
+      record->evaluate = &Evaluate;
+      record->flags = &Flags;
+      return static_cast<int>(AFUNC_OK);
+    });
+  }
+
+  // Render threads, several at once on one instance; no lock is added here.
+  static void Evaluate(LWInstance instance, LWShaderAccess* access) noexcept {
+    guardedAction("ShaderHandler::Evaluate", [&] { static_cast<T*>(instance)->Evaluate(access); });
+  }
+
+  static unsigned int Flags(LWInstance instance) noexcept {
+    return guardedAction("ShaderHandler::Flags", 0u, [&] { return static_cast<T*>(instance)->Flags(); });
+  }
+};
+
+}  // namespace hkit

@@ -1,0 +1,38 @@
+// Activation and evaluation callbacks of a texture handler class T, accepting interface
+// versions Min to Max. T is a TextureHandler.
+#pragma once
+#include "framework/AdaptorGuard.h"
+#include "framework/HandlerActivation.h"
+#include "framework/LightWave.h"
+#include "hostapi/handlers.h"
+
+namespace hkit {
+
+template <class T, int Min, int Max>
+class TextureAdaptor {
+ public:
+  // local: the host's LWTextureHandler.
+  static int Activate(int version, GlobalFunc* global, void* local, void*) noexcept {
+    if (version < Min || version > Max) return AFUNC_BADVERSION;
+    return guardedAction("TextureAdaptor::Activate", static_cast<int>(AFUNC_BADAPP), [&] {
+      SetSuperGlobal(global);
+      auto* record = static_cast<LWTextureHandler*>(local);
+      fillHandlerFuncs<T>(record);
+      record->evaluate = &Evaluate;
+      record->flags = &Flags;
+      return static_cast<int>(AFUNC_OK);
+    });
+  }
+
+  // Render threads, several at once on one instance; no lock is added here.
+  static double Evaluate(LWInstance instance, LWTextureAccess* access) noexcept {
+    return guardedAction("TextureHandler::Evaluate", 0.0,
+                         [&] { return static_cast<T*>(instance)->Evaluate(access); });
+  }
+
+  static unsigned int Flags(LWInstance instance) noexcept {
+    return guardedAction("TextureHandler::Flags", 0u, [&] { return static_cast<T*>(instance)->Flags(); });
+  }
+};
+
+}  // namespace hkit

@@ -1,0 +1,18 @@
+#include "framework/XPanelNodeHandler.h"
+
+namespace hkit {
+
+int XPanelNodeHandler::NodeInputEvent(void* input, LWNodalEvent event, ConnectionType type) {
+  if (getXPanel()) getXPanel().Refresh();
+  return NodeHandler::NodeInputEvent(input, event, type);
+}
+
+void XPanelNodeHandler::ChangeNotify(LWXPanelID, unsigned int, unsigned int, int event) {
+  if (event == LWXPEVENT_TRACK) {
+    if (LWNodeFuncs* f = LWNode::getGlobal(); f && f->updatePreview) f->updatePreview(getNode());
+  } else if (event == LWXPEVENT_VALUE || event == LWXPEVENT_HIT) {
+    UpdateInstance();
+  }
+}
+
+}  // namespace hkit
