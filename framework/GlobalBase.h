@@ -57,62 +57,53 @@ struct GlobalState {
 
 }  // namespace detail
 
-template <class T>
-class GlobalBase {
-  using State = detail::GlobalState<GlobalBase<T>, T>;
-
- public:
-  static inline const char* const m_globalName = GlobalName<T>::value;
-
-  GlobalBase() : counted_(State::acquire(m_globalName)) {}
-  // A copy is one more handle: it looks the global up again.
-  GlobalBase(const GlobalBase&) : counted_(State::acquire(m_globalName)) {}
-  GlobalBase& operator=(const GlobalBase&) { return *this; }
-  virtual ~GlobalBase() {
-    if (counted_) State::release(m_globalName);
-  }
-
-  virtual bool available() const { return getGlobal() != nullptr; }
-  virtual T* getGlobal() const { return State::globPtr.load(std::memory_order_acquire); }
-
-  // Shared by every handle of T.
-  static T* sharedGlobal() { return State::globPtr.load(std::memory_order_acquire); }
-  static std::int64_t usageCount() { return State::count(); }
-
- private:
-  bool counted_;
-};
-
 // Base of handles that name their global through a name object.
 class genericGlobal {
  public:
   virtual ~genericGlobal() = default;
 };
 
-// The same handle, over a service type and a name object (struct with a static
-// `value`), so two handles of one service type can name two globals.
-template <class T, class Name>
-class nGlobalBase : public genericGlobal {
-  using State = detail::GlobalState<nGlobalBase<T, Name>, T>;
+namespace detail {
+
+struct NoBase {};
+
+// One counted handle on the global that `Name::value` names, read as T.
+template <class T, class Name, class Base>
+class CountedHandle : public Base {
+  using State = GlobalState<CountedHandle, T>;
 
  public:
   static inline const char* const m_globalName = Name::value;
 
-  nGlobalBase() : counted_(State::acquire(m_globalName)) {}
-  nGlobalBase(const nGlobalBase&) : counted_(State::acquire(m_globalName)) {}
-  nGlobalBase& operator=(const nGlobalBase&) { return *this; }
-  ~nGlobalBase() override {
+  CountedHandle() : counted_(State::acquire(m_globalName)) {}
+  // A copy is one more handle: it looks the global up again.
+  CountedHandle(const CountedHandle&) : Base(), counted_(State::acquire(m_globalName)) {}
+  CountedHandle& operator=(const CountedHandle&) { return *this; }
+  virtual ~CountedHandle() {
     if (counted_) State::release(m_globalName);
   }
 
   virtual bool available() const { return getGlobal() != nullptr; }
   virtual T* getGlobal() const { return State::globPtr.load(std::memory_order_acquire); }
+
+  // Shared by every handle of this global.
   static T* sharedGlobal() { return State::globPtr.load(std::memory_order_acquire); }
   static std::int64_t usageCount() { return State::count(); }
 
  private:
   bool counted_;
 };
+
+}  // namespace detail
+
+// Handle on the global of service type T (its name from GlobalName<T>).
+template <class T>
+class GlobalBase : public detail::CountedHandle<T, GlobalName<T>, detail::NoBase> {};
+
+// The same handle, over a service type and a name object (struct with a static
+// `value`), so two handles of one service type can name two globals.
+template <class T, class Name>
+class nGlobalBase : public detail::CountedHandle<T, Name, genericGlobal> {};
 
 }  // namespace hkit
 
