@@ -1,0 +1,321 @@
+// Sampler lookups per second on a 16384 x 16384 RGBA half file (64 x 64 tiles, mip-mapped,
+// uncompressed) that the benchmark writes once into a private directory under /tmp and
+// reuses: a 1920 x 1080 screen sweeping the texture (coherent) and uniform random
+// points, bilinear and bicubic, on one thread and on every core. items_per_second is
+// lookups per second. The coherent runs also report the bytes the cache held after each
+// frame against the tiles of the last two frames.
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfThreading.h>
+#include <ImfTiledOutputFile.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/EXRProvider.h"
+#include "core/zantoCoreImage.h"
+#include "platform/System.h"
+
+namespace {
+
+constexpr int kSize = 16384;
+constexpr int kTile = 64;
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+// A directory only this user can reach, so the reused file cannot be planted or swapped.
+std::string privateDirectory() {
+  const std::string dir = "/tmp/zantomap-bench-" + std::to_string(getuid());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw std::runtime_error("cannot create " + dir);
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 0077) != 0)
+    throw std::runtime_error(dir + " is not a private directory of this user");
+  return dir;
+}
+
+float pattern(int channel, int level, int x, int y) {
+  if (channel == 0) return 1.0f;  // A
+  const unsigned h = static_cast<unsigned>(x * (7 + channel) + y * (13 + 2 * channel) + level * 31);
+  return static_cast<float>(h & 1023u) / 1023.0f;
+}
+
+// Writes the file band by band (one row of tiles at a time), filling bands on all cores.
+void writeBenchFile(const std::string& path) {
+  const int cores = platform::processorCount();
+  Imf::setGlobalThreadCount(cores);
+  Imf::Header header(kSize, kSize);
+  header.compression() = Imf::NO_COMPRESSION;
+  const char* names[] = {"A", "B", "G", "R"};
+  for (const char* name : names) header.channels().insert(name, Imf::Channel(Imf::HALF));
+  header.setTileDescription(Imf::TileDescription(kTile, kTile, Imf::MIPMAP_LEVELS, Imf::ROUND_DOWN));
+  {
+    Imf::TiledOutputFile out(path.c_str(), header);
+    for (int level = 0; level < out.numLevels(); ++level) {
+      const int width = out.levelWidth(level), height = out.levelHeight(level);
+      std::vector<half> band(static_cast<std::size_t>(width) * kTile * 4);
+      for (int row = 0; row < out.numYTiles(level); ++row) {
+        const int y0 = row * kTile, rows = std::min(kTile, height - y0);
+        std::vector<std::thread> fill;
+        for (int t = 0; t < cores; ++t)
+          fill.emplace_back([&, t] {
+            for (int y = t; y < rows; y += cores)
+              for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 4; ++c)
+                  band[(static_cast<std::size_t>(y) * width + x) * 4 + c] = half(pattern(c, level, x, y0 + y));
+          });
+        for (std::thread& t : fill) t.join();
+        Imf::FrameBuffer frameBuffer;
+        for (int c = 0; c < 4; ++c)
+          frameBuffer.insert(names[c], Imf::Slice::Make(Imf::HALF, &band[static_cast<std::size_t>(c)],
+                                                        Imath::V2i(0, y0), static_cast<std::int64_t>(width), static_cast<std::int64_t>(rows),
+                                                        std::size_t{8}, std::size_t{8} * static_cast<std::size_t>(width)));
+        out.setFrameBuffer(frameBuffer);
+        out.writeTiles(0, out.numXTiles(level) - 1, row, row, level);
+      }
+    }
+  }
+  Imf::setGlobalThreadCount(0);
+}
+
+// The shared image, opened once; the file is written on first use.
+zantoCoreImage& benchImage() {
+  static std::unique_ptr<zantoCoreImage> image = [] {
+    const std::string path = privateDirectory() + "/sampler-16384.exr";
+    bool valid = false;
+    try {
+      valid = zantoCoreImage::ValidFile(path.c_str());
+    } catch (const std::exception&) {
+    }
+    if (!valid) {
+      std::fprintf(stderr, "writing %s (once)...\n", path.c_str());
+      std::string temp = path + ".XXXXXX";
+      const int fd = mkstemp(temp.data());
+      if (fd < 0) throw std::runtime_error("mkstemp failed");
+      close(fd);
+      writeBenchFile(temp);
+      if (rename(temp.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot rename " + temp);
+    }
+    auto opened = std::make_unique<zantoCoreImage>(path.c_str());
+    if (!opened->GetSource()) throw std::runtime_error("cannot open " + path);
+    return opened;
+  }();
+  return *image;
+}
+
+const ChannelGroup* rgbaGroup(const zantoCoreImage& image) {
+  return image.GetSource()->GetLayers(false)[0][0].get();  // "RGBA"
+}
+
+// A fixed set of worker threads that run one job per round; the caller waits for the
+// round to end.
+class Pool {
+ public:
+  explicit Pool(int threads) : start_(threads + 1), end_(threads + 1) {
+    for (int t = 0; t < threads; ++t)
+      workers_.emplace_back([this, t] {
+        for (;;) {
+          start_.arrive_and_wait();
+          if (stop_.load(std::memory_order_relaxed)) return;
+          job_(t);
+          end_.arrive_and_wait();
+        }
+      });
+  }
+  ~Pool() {
+    stop_.store(true, std::memory_order_relaxed);
+    start_.arrive_and_wait();
+    for (std::thread& w : workers_) w.join();
+  }
+  void run(std::function<void(int)> job) {
+    job_ = std::move(job);
+    start_.arrive_and_wait();
+    end_.arrive_and_wait();
+  }
+  int size() const { return static_cast<int>(workers_.size()); }
+
+ private:
+  std::vector<std::thread> workers_;
+  std::barrier<> start_;
+  std::barrier<> end_;
+  std::function<void(int)> job_;
+  std::atomic<bool> stop_{false};
+};
+
+// Level 0 is read bicubically, the others bilinearly: the coherent runs choose the level.
+enum Filter { kBilinear = 0, kBicubic = 1 };
+
+// Tile rectangle [x0, x1] x [y0, y1] a frame touches on its level.
+struct TileRect {
+  int x0, y0, x1, y1;
+  long long count() const { return static_cast<long long>(x1 - x0 + 1) * (y1 - y0 + 1); }
+};
+
+// One frame of the sweep: the screen's top-left texel (ox, oy) on the level, one texel
+// per pixel; ping-pong so the window stays inside the texture.
+void frameOrigin(int frame, int levelSize, double& ox, double& oy) {
+  const int travelX = levelSize - kScreenWidth - 8, travelY = levelSize - kScreenHeight - 8;
+  const int step = 8 * frame;
+  const auto pingPong = [](int s, int travel) { return travel <= 0 ? 0 : (s / travel) % 2 ? travel - s % travel : s % travel; };
+  ox = 4.0 + pingPong(step, travelX);
+  oy = 4.0 + pingPong(step, travelY);
+}
+
+TileRect frameTiles(double ox, double oy, Filter filter) {
+  // Texel positions ox - 0.5 + px (texel centres on whole numbers), plus the filter reach.
+  const int before = filter == kBicubic ? 1 : 0, after = filter == kBicubic ? 2 : 1;
+  const int x0 = static_cast<int>(std::floor(ox)) - before, x1 = static_cast<int>(std::floor(ox - 1.0 + kScreenWidth)) + after;
+  const int y0 = static_cast<int>(std::floor(oy)) - before, y1 = static_cast<int>(std::floor(oy - 1.0 + kScreenHeight)) + after;
+  return {x0 / kTile, y0 / kTile, x1 / kTile, y1 / kTile};
+}
+
+long long unionCount(const TileRect& a, const TileRect& b) {
+  const int ix0 = std::max(a.x0, b.x0), ix1 = std::min(a.x1, b.x1), iy0 = std::max(a.y0, b.y0), iy1 = std::min(a.y1, b.y1);
+  const long long overlap = ix0 <= ix1 && iy0 <= iy1 ? static_cast<long long>(ix1 - ix0 + 1) * (iy1 - iy0 + 1) : 0;
+  return a.count() + b.count() - overlap;
+}
+
+void Coherent(benchmark::State& state, Filter filter, int threads) {
+  zantoCoreImage& image = benchImage();
+  const ChannelGroup* group = rgbaGroup(image);
+  const int level = filter == kBicubic ? 0 : 2;
+  const int levelSize = kSize >> level;
+  const double texel = 1.0 / levelSize;  // one level texel per pixel selects the level exactly
+  image.Purge(true);
+  Pool pool(threads);
+  std::vector<double> sums(static_cast<std::size_t>(threads) * 8, 0.0);
+  int frame = 0;
+  const auto render = [&](int f) {
+    double ox, oy;
+    frameOrigin(f, levelSize, ox, oy);
+    pool.run([&, ox, oy](int t) {
+      double sum = 0;
+      float colour[4], alpha = 0;
+      for (int py = t; py < kScreenHeight; py += threads)
+        for (int px = 0; px < kScreenWidth; ++px) {
+          const UVPoint uv((ox + px) * texel, (oy + py) * texel);
+          sum += image.EvaluateSpot(uv, texel, texel, 1.0, group, colour, alpha, CI_Repeat, CI_Repeat) + colour[0];
+        }
+      sums[static_cast<std::size_t>(t) * 8] += sum;
+    });
+  };
+  for (; frame < 2; ++frame) {  // warm the cache: later frames are hits but for the leading edge
+    render(frame);
+    image.NewTime(frame);
+  }
+  std::uint64_t maxBytes = 0;
+  long long maxBound = 0;
+  bool within = true;
+  const std::uint64_t fixed = 128 + 8 * static_cast<std::uint64_t>(image.GetNumLevels()) + 88 * image.GetNumLevels();
+  const std::uint64_t tileBytes = 16 + 4 * (kTile * kTile * 2 + 16);
+  for (auto _ : state) {
+    render(frame);
+    state.PauseTiming();
+    const std::uint64_t bytes = image.usedMemory() - fixed;
+    double ox, oy, px, py;
+    frameOrigin(frame, levelSize, ox, oy);
+    frameOrigin(frame - 1, levelSize, px, py);
+    const long long bound = unionCount(frameTiles(ox, oy, filter), frameTiles(px, py, filter));
+    maxBytes = std::max(maxBytes, bytes);
+    maxBound = std::max(maxBound, bound);
+    within = within && bytes <= static_cast<std::uint64_t>(bound) * tileBytes;
+    image.NewTime(frame);
+    ++frame;
+    state.ResumeTiming();
+  }
+  double total = 0;
+  for (double s : sums) total += s;
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(state.iterations() * kScreenWidth * kScreenHeight);
+  state.counters["cache_MiB"] = static_cast<double>(maxBytes) / (1024.0 * 1024.0);
+  state.counters["two_frames_MiB"] = static_cast<double>(maxBound) * tileBytes / (1024.0 * 1024.0);
+  state.counters["within_two_frames"] = within ? 1 : 0;
+  image.Purge(true);
+}
+
+// Uniform random points on level 0 with every level-0 tile loaded first: hits only.
+void Random(benchmark::State& state, Filter filter, int threads) {
+  zantoCoreImage& image = benchImage();
+  const ChannelGroup* group = rgbaGroup(image);
+  const TileSet& finest = *image.GetLevel(0);
+  float values[4];
+  for (int row = 0; row < finest.GetTilesDown(); ++row)
+    for (int column = 0; column < finest.GetTilesAcross(); ++column)
+      finest.getTexel(values, column * kTile, row * kTile, group, 4);
+  constexpr int kLookups = 1 << 19;  // per round, shared by the threads
+  Pool pool(threads);
+  std::vector<double> sums(static_cast<std::size_t>(threads) * 8, 0.0);
+  std::uint64_t round = 0;
+  for (auto _ : state) {
+    ++round;
+    pool.run([&](int t) {
+      std::uint64_t s = 0x9E3779B97F4A7C15ull * (round * 131 + static_cast<std::uint64_t>(t) + 1);
+      const auto next = [&s] {  // xorshift64*
+        s ^= s >> 12;
+        s ^= s << 25;
+        s ^= s >> 27;
+        return static_cast<double>((s * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53;
+      };
+      double sum = 0;
+      float colour[4], alpha = 0;
+      for (int i = t; i < kLookups; i += threads) {
+        UVPoint uv(next(), next());
+        if (filter == kBicubic) {
+          sum += image.EvaluateSpot(uv, 1.0 / kSize, 1.0 / kSize, 1.0, group, colour, alpha, CI_Repeat, CI_Repeat);
+        } else {
+          sum += finest.getBiLerpLocalTexel(uv.GetTexelCoordinates(kSize, kSize), group, colour, CI_Repeat, CI_Repeat);
+        }
+        sum += colour[0];
+      }
+      sums[static_cast<std::size_t>(t) * 8] += sum;
+    });
+  }
+  double total = 0;
+  for (double s : sums) total += s;
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kLookups);
+  state.counters["cache_MiB"] = static_cast<double>(image.usedMemory()) / (1024.0 * 1024.0);
+}
+
+void registerAll() {
+  const int cores = platform::processorCount();
+  std::vector<int> threadCounts = {1};
+  if (cores > 1) threadCounts.push_back(cores);
+  for (const auto& [name, pattern] : {std::pair{"coherent", &Coherent}, {"random", &Random}})
+    for (Filter filter : {kBilinear, kBicubic})
+      for (int threads : threadCounts) {
+        const std::string label = std::string("sampler/") + name + "/" +
+                                  (filter == kBilinear ? "bilinear" : "bicubic") + "/threads:" + std::to_string(threads);
+        auto* run = pattern;
+        benchmark::RegisterBenchmark(label.c_str(), [run, filter, threads](benchmark::State& state) {
+          run(state, filter, threads);
+        })->UseRealTime()->Unit(benchmark::kMillisecond);
+      }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,198 @@
+#include "core/EXRProvider.h"
+
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfTestFile.h>
+#include <ImfThreading.h>
+#include <ImfTiledInputFile.h>
+
+#include <algorithm>
+
+#include "core/SimpleImage.h"
+
+namespace {
+
+std::unique_ptr<Imf::TiledInputFile> openTiled(const std::string& path) {
+  return std::make_unique<Imf::TiledInputFile>(path.c_str(), Imf::globalThreadCount());
+}
+
+// The file's pixel type for a store, or false for a store the file cannot fill.
+bool slicePixelType(const BaseImageChannel& store, Imf::PixelType& type, std::size_t& xStride) {
+  switch (store.GetType()) {
+    case Pixel::Half: type = Imf::HALF; xStride = 2; return true;
+    case Pixel::Float: type = Imf::FLOAT; xStride = 4; return true;
+    case Pixel::Int: type = Imf::UINT; xStride = 4; return true;
+    default: return false;
+  }
+}
+
+// One slice per channel of the image that has a store the file can fill. With tile
+// coordinates the tile's top-left pixel lands on sample (0, 0); otherwise `origin` does.
+Imf::FrameBuffer frameBufferFor(const ChannelList& channels, const SimpleImage& image, bool tileCoords,
+                                const Imath::V2i& origin) {
+  Imf::FrameBuffer frameBuffer;
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    const ImageChannel* channel = image.GetChannel(static_cast<int>(i));
+    const BaseImageChannel* store = channel ? channel->GetStore() : nullptr;
+    Imf::PixelType type;
+    std::size_t xStride = 0;
+    if (!channels[i] || !store || !slicePixelType(*store, type, xStride)) continue;
+    const std::size_t yStride = xStride * static_cast<std::size_t>(store->GetWidth());
+    if (tileCoords)
+      frameBuffer.insert(channels[i]->GetName(),
+                         Imf::Slice(type, static_cast<char*>(store->storage(0, 0)), xStride, yStride, 1, 1, 0.0, true,
+                                    true));
+    else
+      frameBuffer.insert(channels[i]->GetName(),
+                         Imf::Slice::Make(type, store->storage(0, 0), origin, store->GetWidth(), store->GetHeight(),
+                                          xStride, yStride));
+  }
+  return frameBuffer;
+}
+
+// Layer and channel name of a full channel name: split at the last "." unless that is
+// the first or last character.
+std::pair<std::string, std::string> splitChannelName(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {"(none)", name};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+}  // namespace
+
+EXRProvider::EXRProvider(std::string path) {
+  typeName_ = "OpenEXR";
+  Open(std::move(path));
+}
+
+EXRProvider::~EXRProvider() = default;
+
+bool EXRProvider::Accept(std::string path) {
+  bool tiled = false, deep = false, multiPart = false;
+  if (!Imf::isOpenExrFile(path.c_str(), tiled, deep, multiPart)) return false;
+  // Deep and multi-part files pass the tiled test but cannot be read as one tiled image.
+  if (!tiled || deep || multiPart) return false;
+  const auto file = openTiled(path);
+  return file->header().tileDescription().mode == Imf::MIPMAP_LEVELS && file->isComplete();
+}
+
+bool EXRProvider::Open(std::string path) {
+  file_.reset();
+  auto file = openTiled(path);
+  if (!file->isComplete()) return false;
+
+  const Imf::Header header = file->header();
+  const Imath::Box2i window = header.dataWindow();
+  width_ = window.isEmpty() ? 1 : window.max.x - window.min.x + 1;
+  height_ = window.isEmpty() ? 1 : window.max.y - window.min.y + 1;
+  originX_ = window.min.x;
+  originY_ = window.min.y;
+  levelCount_ = file->numLevels();
+  tileWidth_ = static_cast<std::int32_t>(file->tileXSize());
+  tileHeight_ = static_cast<std::int32_t>(file->tileYSize());
+  const Imf::ChannelList fileChannels = header.channels();
+
+  ClearChannels();
+  clearChannelList();
+  std::map<std::string, std::map<std::string, int>> layers;
+  int number = 0;
+  for (auto it = fileChannels.begin(); it != fileChannels.end(); ++it, ++number) {
+    Pixel::Type type = Pixel::None;
+    switch (it.channel().type) {
+      case Imf::HALF: type = Pixel::Half; break;
+      case Imf::FLOAT: type = Pixel::Float; break;
+      case Imf::UINT: type = Pixel::Int; break;
+      default: break;
+    }
+    pixelFormat_ = type;
+    channels_.reserve(channels_.size() + 1);
+    channels_.push_back(std::make_unique<NamedImageChannel>(it.name(), type, 1, 1).release());
+    auto [layer, channel] = splitChannelName(it.name());
+    layers[layer][channel] = number;
+  }
+  for (const auto& [layer, channels] : layers) initLayers(layer, channels);
+
+  file_ = std::move(file);
+  SetFileName(std::move(path));
+  return true;
+}
+
+void EXRProvider::initLayers(const std::string& layer, const std::map<std::string, int>& channels) {
+  const auto find = [&](const char* name) {
+    const auto it = channels.find(name);
+    return it == channels.end() ? -1 : it->second;
+  };
+  const int r = find("R"), g = find("G"), b = find("B"), a = find("A");
+  if (r >= 0 && g >= 0 && b >= 0) {
+    const int rgba[] = {r, g, b, a};
+    if (a >= 0) groupLayers_.addChannelGroup(new ChannelGroup("RGBA", 4, rgba, ChannelGroup::Plain), layer);
+    colourLayers_.addChannelGroup(new ChannelGroup("Colour", 3, rgba, ChannelGroup::Plain), layer);
+    groupLayers_.addChannelGroup(new ChannelGroup("RGB", 3, rgba, ChannelGroup::Plain), layer);
+    groupLayers_.addChannelGroup(new ChannelGroup("Average", 3, rgba, ChannelGroup::Average), layer);
+    groupLayers_.addChannelGroup(new ChannelGroup("Luminance", 3, rgba, ChannelGroup::Luminance), layer);
+  }
+  for (const auto& [name, number] : channels) {
+    groupLayers_.addChannelGroup(new ChannelGroup(name, number, ChannelGroup::Plain), layer);
+    if (name != "R" && name != "G" && name != "B")
+      colourLayers_.addChannelGroup(new ChannelGroup(name, number, ChannelGroup::Plain), layer);
+  }
+}
+
+bool EXRProvider::ReadTile(SimpleImage* tile, int tileX, int tileY, int level) {
+  if (!file_ || !tile) return false;
+  const Imf::FrameBuffer frameBuffer = frameBufferFor(channels_, *tile, true, Imath::V2i(0, 0));
+  krv::ScopedLock lock(providerLock());
+  file_->setFrameBuffer(frameBuffer);
+  file_->readTile(tileX, tileY, level);
+  return true;
+}
+
+bool EXRProvider::ReadPixmap(float* pixels, int width, int height) {
+  if (!file_) return false;
+  if (width <= 0 || height <= 0) return true;
+  int level = 0;
+  for (int l = levelCount_ - 1; l >= 1; --l) {
+    if (file_->levelWidth(l) > width && file_->levelHeight(l) > height) {
+      level = l;
+      break;
+    }
+  }
+  const int levelWidth = file_->levelWidth(level);
+  const int levelHeight = file_->levelHeight(level);
+  SimpleImage picture(levelWidth, levelHeight);
+  picture.CopyChannelSetup(channels_);
+  const Imf::FrameBuffer frameBuffer = frameBufferFor(channels_, picture, false, {originX_, originY_});
+  {
+    krv::ScopedLock lock(providerLock());
+    file_->setFrameBuffer(frameBuffer);
+    file_->readTiles(0, file_->numXTiles(level) - 1, 0, file_->numYTiles(level) - 1, level);
+  }
+
+  const float rx = static_cast<float>(levelWidth) / static_cast<float>(width);
+  const float ry = static_cast<float>(levelHeight) / static_cast<float>(height);
+  const int bands = GetNumChannels();
+  float* out = pixels;
+  for (int y = 0; y < height; ++y) {
+    // Nearest sample; the min only guards against rounding onto the level's edge.
+    const int sy = std::min(static_cast<int>(static_cast<float>(y) * ry), levelHeight - 1);
+    for (int x = 0; x < width; ++x) {
+      const int sx = std::min(static_cast<int>(static_cast<float>(x) * rx), levelWidth - 1);
+      for (int c = 0; c < bands; ++c, ++out) {
+        const BaseImageChannel* store = picture.channelAt(c)->GetStore();
+        *out = 0.0f;
+        if (store) store->ReadPixel(*out, sx, sy);
+      }
+    }
+  }
+  return true;
+}
+
+int EXRProvider::GetNumTilesX(int level) const { return file_ ? file_->numXTiles(level) : 0; }
+int EXRProvider::GetNumTilesY(int level) const { return file_ ? file_->numYTiles(level) : 0; }
+int EXRProvider::GetTileWidth() const { return file_ ? static_cast<int>(file_->tileXSize()) : tileWidth_; }
+int EXRProvider::GetTileHeight() const { return file_ ? static_cast<int>(file_->tileYSize()) : tileHeight_; }
+int EXRProvider::GetLevelWidth(int level) const { return file_ ? file_->levelWidth(level) : ImageProvider::GetLevelWidth(level); }
+int EXRProvider::GetLevelHeight(int level) const {
+  return file_ ? file_->levelHeight(level) : ImageProvider::GetLevelHeight(level);
+}

@@ -1,0 +1,44 @@
+// The image source over a tiled, mip-mapped OpenEXR file. Level sizes and tile counts
+// are the file's own, so files of either level rounding sample correctly.
+#pragma once
+#include <ImfForward.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/ImageProvider.h"
+
+
+class EXRProvider : public ImageProvider {
+ public:
+  // Opens the path; the caller tests Accept first. A file that does not open leaves an
+  // empty source (IsOpen() false).
+  explicit EXRProvider(std::string path);
+  ~EXRProvider() override;
+
+  // A complete, single-part, flat, tiled OpenEXR file with mip-mapped levels. Exceptions
+  // of the library (unreadable or damaged file) pass to the caller.
+  static bool Accept(std::string path);
+
+  bool Open(std::string path) override;
+  bool ReadPixmap(float* pixels, int width, int height) override;
+  bool ReadTile(SimpleImage* tile, int tileX, int tileY, int level) override;
+  int GetNumTilesX(int level) const override;
+  int GetNumTilesY(int level) const override;
+  int GetTileWidth() const override;
+  int GetTileHeight() const override;
+  int GetLevelWidth(int level) const override;
+  int GetLevelHeight(int level) const override;
+
+  // Builds the groups of one layer from its channels (channel name to channel number).
+  virtual void initLayers(const std::string& layer, const std::map<std::string, int>& channels);
+  using ImageProvider::initLayers;
+
+  bool IsOpen() const { return file_ != nullptr; }
+
+ private:
+  std::unique_ptr<Imf::TiledInputFile> file_;
+  int originX_ = 0;  // data-window origin: level pixel (originX_, originY_) is sample (0, 0)
+  int originY_ = 0;
+};

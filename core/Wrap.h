@@ -1,0 +1,38 @@
+// Wrap modes of one texture axis and the mapping of integer texel coordinates through
+// them. A wrap function takes the coordinate, lo and hi, and returns true when the
+// coordinate (possibly changed) now names a texel.
+#pragma once
+#include <cstdint>
+
+// Values come from scene files: anything outside 0..4 acts as reset.
+enum CI_Tile : std::int32_t {
+  CI_Reset = 0,   // no texel outside the level
+  CI_Repeat = 1,  // period = level size
+  CI_Mirror = 2,  // reflects at the edges without repeating the edge texels
+  CI_Edge = 3,    // clamps to the first or last texel
+  CI_Reset4 = 4,  // reset, as 0
+};
+
+using WrapFunc = bool (*)(int& c, int lo, int hi);
+
+bool WrapReset(int& c, int lo, int hi);
+// c becomes lo + ((c - lo) mod n), n = hi - lo + 1, the remainder in [0, n - 1].
+bool WrapRepeat(int& c, int lo, int hi);
+// With p = hi - lo: q = floor((float)(c - lo) / (float)p) in single precision, r =
+// (c - lo) mod p in [0, p - 1]; c becomes lo + r for even q and hi - r for odd q.
+bool WrapMirror(int& c, int lo, int hi);
+bool WrapEdge(int& c, int lo, int hi);
+
+// Indexed by CI_Tile 0..4.
+extern const WrapFunc wrapFuncs[5];
+
+// c inside [lo, hi]: unchanged and valid; hi == lo: c becomes lo, valid; otherwise the
+// mode's wrap function decides.
+bool Wrap(int& c, int lo, int hi, CI_Tile mode);
+
+// Validity of texel coordinate c on a level axis of n texels (what every filter read
+// uses): n = 1 gives texel 0 in every mode.
+inline bool WrapTexel(int& c, int n, CI_Tile mode) {
+  if (c >= 0 && c < n) return true;
+  return Wrap(c, 0, n - 1, mode);
+}

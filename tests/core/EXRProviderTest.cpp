@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include "TestImages.h"
+#include "core/EXRProvider.h"
+#include "core/SimpleImage.h"
+
+namespace {
+
+using testimg::ExrLayout;
+
+std::vector<std::string> layerNames(const LayerList& layers) {
+  std::vector<std::string> names;
+  for (const Layer& layer : layers) names.push_back(layer.GetName());
+  return names;
+}
+
+std::vector<std::string> groupNames(const Layer& layer) {
+  std::vector<std::string> names;
+  for (const auto& group : layer) names.push_back(group->GetName());
+  return names;
+}
+
+std::vector<int> indexes(const ChannelGroup& group) {
+  std::vector<int> out;
+  for (int k = 0; k < group.GetNumChannels(); ++k) out.push_back(group.GetIndex(k));
+  return out;
+}
+
+class EXRProviderTest : public testing::Test {
+ protected:
+  testimg::TempDir dir;
+};
+
+TEST_F(EXRProviderTest, AcceptsOnlyCompleteSingleTiledMipMappedFiles) {
+  ExrLayout mip;
+  ExrLayout up;
+  up.width = 50;
+  up.height = 37;
+  up.rounding = Imf::ROUND_UP;
+  ExrLayout one = mip;
+  one.mode = Imf::ONE_LEVEL;
+  ExrLayout rip = mip;
+  rip.mode = Imf::RIPMAP_LEVELS;
+  testimg::writeTiled(dir / "mip.exr", mip);
+  testimg::writeTiled(dir / "up.exr", up);
+  testimg::writeTiled(dir / "one.exr", one);
+  testimg::writeTiled(dir / "rip.exr", rip);
+  testimg::writeScanline(dir / "scan.exr", mip);
+  testimg::writeMultiPart(dir / "multi.exr", mip);
+  testimg::writeDeepTiled(dir / "deep.exr", mip);
+  testimg::writeText(dir / "text.exr", "not an image at all\n");
+
+  const std::pair<const char*, bool> cases[] = {
+      {"mip.exr", true},   {"up.exr", true},     {"one.exr", false},  {"rip.exr", false},    {"scan.exr", false},
+      {"multi.exr", false}, {"deep.exr", false}, {"text.exr", false}, {"missing.exr", false},
+  };
+  for (const auto& [name, accepted] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(EXRProvider::Accept(dir / name), accepted);
+    EXPECT_EQ(ImageProvider::Accept(dir / name, true), accepted);
+  }
+}
+
+TEST_F(EXRProviderTest, IncompleteFileIsRefusedAndOpensAsAnEmptySource) {
+  const std::string path = dir / "partial.exr";
+  testimg::writeTiled(path, ExrLayout{}, testimg::defaultValue, 1);  // level 0 only
+  EXPECT_FALSE(EXRProvider::Accept(path));
+  EXRProvider source(path);
+  EXPECT_FALSE(source.IsOpen());
+  EXPECT_EQ(source.GetNumChannels(), 0);
+  EXPECT_EQ(source.GetFileName(), std::string());
+  for (bool colour : {false, true}) {
+    ASSERT_EQ(source.GetLayers(colour).size(), 1u);
+    EXPECT_TRUE(source.GetLayers(colour)[0].empty());
+  }
+  SimpleImage tile(16, 16);
+  EXPECT_FALSE(source.ReadTile(&tile, 0, 0, 0));
+}
+
+TEST_F(EXRProviderTest, FileCutInsideItsHeaderThrowsFromAccept) {
+  const std::string path = dir / "cut.exr";
+  testimg::writeTiled(path, ExrLayout{});
+  std::filesystem::resize_file(path, 40);
+  EXPECT_THROW(EXRProvider::Accept(path), std::exception);
+}
+
+TEST_F(EXRProviderTest, SizesLevelsAndTilesComeFromTheFile) {
+  ExrLayout layout;
+  layout.width = 50;
+  layout.height = 37;
+  layout.tileWidth = 16;
+  layout.tileHeight = 8;
+  layout.rounding = Imf::ROUND_UP;
+  layout.originX = 10;
+  layout.originY = -5;
+  testimg::writeTiled(dir / "up.exr", layout);
+  EXRProvider source(dir / "up.exr");
+  ASSERT_TRUE(source.IsOpen());
+  EXPECT_EQ(source.GetWidth(), 50);
+  EXPECT_EQ(source.GetHeight(), 37);
+  EXPECT_EQ(source.GetTileWidth(), 16);
+  EXPECT_EQ(source.GetTileHeight(), 8);
+  EXPECT_EQ(source.GetNumLevels(), 7);  // 50, 25, 13, 7, 4, 2, 1 rounding up
+  EXPECT_EQ(source.GetLevelWidth(2), 13);
+  EXPECT_EQ(source.GetLevelHeight(2), 10);
+  EXPECT_EQ(source.GetNumTilesX(0), 4);
+  EXPECT_EQ(source.GetNumTilesY(0), 5);
+  EXPECT_EQ(source.GetNumTilesX(6), 1);
+  EXPECT_STREQ(source.GetTypeName(), "OpenEXR");
+  EXPECT_EQ(source.GetCompression(), 1);
+  int tw = 0, th = 0, levels = 0;
+  EXPECT_TRUE(source.getMetrics(tw, th, levels, 0.0));
+  EXPECT_EQ(tw, 16);
+  EXPECT_EQ(th, 8);
+  EXPECT_EQ(levels, 7);
+}
+
+TEST_F(EXRProviderTest, ChannelNamesSplitIntoLayersAtTheirLastDot) {
+  ExrLayout layout;
+  layout.channels = {{"diffuse.R", Imf::HALF}, {"R", Imf::HALF}, {".R", Imf::HALF}, {"a.b.", Imf::HALF},
+                     {"a.b.c", Imf::HALF}};
+  testimg::writeTiled(dir / "names.exr", layout);
+  EXRProvider source(dir / "names.exr");
+  ASSERT_EQ(source.GetNumChannels(), 5);
+  std::vector<std::string> channelNames;
+  for (const NamedImageChannel* c : source.GetChannelList()) channelNames.push_back(c->GetName());
+  EXPECT_EQ(channelNames, (std::vector<std::string>{".R", "R", "a.b.", "a.b.c", "diffuse.R"}));
+
+  const LayerList& groups = source.GetLayers(false);
+  EXPECT_EQ(layerNames(groups), (std::vector<std::string>{"(none)", "a.b", "diffuse"}));
+  EXPECT_EQ(groupNames(groups[0]), (std::vector<std::string>{".R", "R", "a.b."}));
+  EXPECT_EQ(groupNames(groups[1]), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(indexes(*groups[1][0]), (std::vector<int>{3}));
+  EXPECT_EQ(groupNames(groups[2]), (std::vector<std::string>{"R"}));
+  EXPECT_EQ(indexes(*groups[2][0]), (std::vector<int>{4}));
+
+  const LayerList& colours = source.GetLayers(true);
+  EXPECT_EQ(layerNames(colours), (std::vector<std::string>{"(none)", "a.b"}));  // diffuse has only R
+  EXPECT_EQ(groupNames(colours[0]), (std::vector<std::string>{".R", "a.b."}));
+}
+
+TEST_F(EXRProviderTest, GroupsOfALayerCombinedFirstThenEveryChannel) {
+  ExrLayout layout;
+  layout.channels = {{"R", Imf::HALF},    {"G", Imf::HALF},    {"B", Imf::HALF},    {"A", Imf::HALF},
+                     {"rg.R", Imf::HALF}, {"rg.G", Imf::HALF}, {"yz.Y", Imf::HALF}, {"yz.Z", Imf::HALF}};
+  testimg::writeTiled(dir / "layers.exr", layout);
+  EXRProvider source(dir / "layers.exr");
+
+  const LayerList& groups = source.GetLayers(false);
+  ASSERT_EQ(layerNames(groups), (std::vector<std::string>{"(none)", "rg", "yz"}));
+  EXPECT_EQ(groupNames(groups[0]),
+            (std::vector<std::string>{"RGBA", "RGB", "Average", "Luminance", "A", "B", "G", "R"}));
+  // File order A, B, G, R: the group keeps red, green, blue, alpha order.
+  EXPECT_EQ(indexes(*groups[0][0]), (std::vector<int>{3, 2, 1, 0}));
+  EXPECT_EQ(groups[0][2]->GetType(), ChannelGroup::Average);
+  EXPECT_EQ(groups[0][3]->GetType(), ChannelGroup::Luminance);
+  EXPECT_EQ(groupNames(groups[1]), (std::vector<std::string>{"G", "R"}));
+  EXPECT_EQ(groupNames(groups[2]), (std::vector<std::string>{"Y", "Z"}));
+
+  const LayerList& colours = source.GetLayers(true);
+  ASSERT_EQ(layerNames(colours), (std::vector<std::string>{"(none)", "yz"}));
+  EXPECT_EQ(groupNames(colours[0]), (std::vector<std::string>{"Colour", "A"}));
+  EXPECT_EQ(indexes(*colours[0][0]), (std::vector<int>{3, 2, 1}));
+  EXPECT_EQ(groupNames(colours[1]), (std::vector<std::string>{"Y", "Z"}));
+}
+
+TEST_F(EXRProviderTest, PixelFormatIsTheLastChannelsType) {
+  struct Case {
+    std::vector<std::pair<std::string, Imf::PixelType>> channels;
+    Pixel::Type format;
+    const char* name;
+    int depth;
+  };
+  const Case cases[] = {
+      {{{"R", Imf::HALF}, {"G", Imf::HALF}, {"B", Imf::HALF}, {"Z", Imf::FLOAT}}, Pixel::Float, "32bit float", 4},
+      {{{"R", Imf::FLOAT}, {"A", Imf::HALF}}, Pixel::Float, "32bit float", 4},  // R sorts last
+      {{{"Y", Imf::HALF}}, Pixel::Half, "16bit float", 2},
+      {{{"id", Imf::UINT}}, Pixel::Int, "*undefined*", 1},
+  };
+  for (const Case& c : cases) {
+    ExrLayout layout;
+    layout.channels = c.channels;
+    const std::string path = dir / (std::string("format-") + c.name + ".exr");
+    testimg::writeTiled(path, layout);
+    EXRProvider source(path);
+    EXPECT_EQ(source.getPixelFormat(), c.format) << c.name;
+    EXPECT_STREQ(source.getPixelFormatName(), c.name);
+    EXPECT_EQ(source.getPixelFormatDepth(), c.depth) << c.name;
+  }
+}
+
+TEST_F(EXRProviderTest, ReadTilePutsTheTilesTopLeftPixelAtSampleZero) {
+  ExrLayout layout;
+  layout.width = 50;
+  layout.height = 37;
+  layout.tileWidth = 16;
+  layout.tileHeight = 8;
+  layout.originX = 7;
+  layout.originY = 3;
+  layout.channels = {{"F", Imf::FLOAT}, {"H", Imf::HALF}, {"U", Imf::UINT}};
+  testimg::writeTiled(dir / "tiles.exr", layout);
+  EXRProvider source(dir / "tiles.exr");
+  ASSERT_TRUE(source.IsOpen());
+
+  struct TileCase {
+    int tx, ty, level;
+  };
+  for (const TileCase& t : {TileCase{0, 0, 0}, TileCase{1, 2, 0}, TileCase{3, 4, 0}, TileCase{1, 0, 1}, TileCase{0, 0, 5}}) {
+    SCOPED_TRACE(testing::Message() << "tile " << t.tx << "," << t.ty << " level " << t.level);
+    SimpleImage tile(16, 8);
+    tile.CopyChannelSetup(source.GetChannelList());
+    ASSERT_TRUE(source.ReadTile(&tile, t.tx, t.ty, t.level));
+    const int w = source.GetLevelWidth(t.level), h = source.GetLevelHeight(t.level);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const int px = t.tx * 16 + x, py = t.ty * 8 + y;
+        if (px >= w || py >= h) continue;  // beyond a partial edge tile
+        const float v = testimg::defaultValue(0, t.level, px, py);
+        float f = 0;
+        tile.GetChannel(0)->GetStore()->ReadPixel(f, x, y);
+        EXPECT_EQ(f, v);
+        tile.GetChannel(1)->GetStore()->ReadPixel(f, x, y);
+        EXPECT_EQ(f, static_cast<float>(half(testimg::defaultValue(1, t.level, px, py))));
+        int u = 0;
+        tile.GetChannel(2)->GetStore()->ReadPixel(u, x, y);
+        EXPECT_EQ(u, static_cast<int>(testimg::defaultValue(2, t.level, px, py)));
+      }
+  }
+}
+
+TEST_F(EXRProviderTest, ReadPixmapReadsTheCoarsestLevelLargerThanThePicture) {
+  ExrLayout layout;
+  layout.width = layout.height = 4096;
+  layout.tileWidth = layout.tileHeight = 256;
+  layout.channels = {{"L", Imf::HALF}, {"X", Imf::HALF}};
+  // L holds the level number, X the texel column within the level.
+  testimg::writeTiled(dir / "big.exr", layout,
+                      [](int c, int level, int x, int) { return c == 0 ? static_cast<float>(level) : static_cast<float>(x); });
+  EXRProvider source(dir / "big.exr");
+  ASSERT_EQ(source.GetNumLevels(), 13);
+
+  std::vector<float> pixels(100 * 100 * 2, -1.0f);
+  ASSERT_TRUE(source.ReadPixmap(pixels.data(), 100, 100));
+  for (int i = 0; i < 100 * 100; ++i) ASSERT_EQ(pixels[2 * i], 5.0f) << i;  // 128 x 128
+  EXPECT_EQ(pixels[2 * 0 + 1], 0.0f);
+  EXPECT_EQ(pixels[2 * 99 + 1], 126.0f);  // rx = 1.28: (int)(99 x 1.28)
+  EXPECT_EQ(pixels[2 * (57 * 100 + 99) + 1], 126.0f);
+
+  std::vector<float> row(4096 * 2, -1.0f);
+  ASSERT_TRUE(source.ReadPixmap(row.data(), 4096, 1));  // no level is wider: level 0
+  EXPECT_EQ(row[0], 0.0f);
+  EXPECT_EQ(row[2 * 4095 + 1], static_cast<float>(half(4095.0f)));
+}
+
+TEST(ImageProvider, SetFileNameKeepsThePartAfterTheLastSeparator) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/b/c.exr", "c.exr"}, {"C:image.exr", "image.exr"}, {"plain.exr", "plain.exr"},
+      {"dir\\sub\\x.exr", "x.exr"}, {"/trailing/", ""},
+  };
+  testimg::MemoryProvider source(4, 4, 4, 4, 3, {{"Y", Pixel::Float}});
+  for (const auto& [path, name] : cases) {
+    source.SetFileName(path);
+    EXPECT_EQ(source.GetName(), name);
+    EXPECT_STREQ(source.GetFileName(), path);
+  }
+}
+
+TEST(ImageProvider, PixelFormatNamesAndDepths) {
+  const std::tuple<Pixel::Type, const char*, int> cases[] = {
+      {Pixel::UChar, "8bit", 1},       {Pixel::Short, "16bit", 2},       {Pixel::Int, "*undefined*", 1},
+      {Pixel::None, "*undefined*", 1}, {Pixel::Half, "16bit float", 2}, {Pixel::Float, "32bit float", 4},
+  };
+  for (const auto& [type, name, depth] : cases) {
+    testimg::MemoryProvider source(4, 4, 4, 4, 3, {{"Y", type}});
+    EXPECT_STREQ(source.getPixelFormatName(), name);
+    EXPECT_EQ(source.getPixelFormatDepth(), depth) << name;
+  }
+}
+
+TEST(ImageProvider, DefaultLayeringByChannelCount) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    std::vector<std::pair<std::string, Pixel::Type>> channels;
+    Names groups, colours;
+  };
+  const Case cases[] = {
+      {{{"a", Pixel::Float}, {"b", Pixel::Float}, {"c", Pixel::Float}, {"d", Pixel::Float}},
+       {"RGBA", "RGB", "Average", "Luminance", "a", "b", "c", "d"},
+       {"Colour", "d"}},
+      {{{"a", Pixel::Float}, {"b", Pixel::Float}, {"c", Pixel::Float}}, {"RGB", "Average", "Luminance", "a", "b", "c"}, {"Colour"}},
+      {{{"a", Pixel::Float}, {"b", Pixel::Float}}, {"a", "b"}, {}},
+      {{{"a", Pixel::Float}}, {"a"}, {"a"}},
+  };
+  for (const Case& c : cases) {
+    testimg::MemoryProvider source(4, 4, 4, 4, 3, c.channels);
+    ASSERT_EQ(layerNames(source.GetLayers(false)), Names{""});
+    EXPECT_EQ(groupNames(source.GetLayers(false)[0]), c.groups);
+    EXPECT_EQ(groupNames(source.GetLayers(true)[0]), c.colours);
+  }
+}
+
+}  // namespace

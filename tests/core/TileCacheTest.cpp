@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "TestImages.h"
+#include "core/Pixmap.h"
+#include "core/zantoCoreImage.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testimg::ExrLayout;
+using testimg::MemoryImage;
+using testimg::MemoryProvider;
+
+const std::vector<std::pair<std::string, Pixel::Type>> kHalfRGBA = {
+    {"R", Pixel::Half}, {"G", Pixel::Half}, {"B", Pixel::Half}, {"A", Pixel::Half}};
+
+TEST(TileCache, MemoryFiguresOfLevelsAndTiles) {
+  MemoryImage m(4096, 4096, 64, 13, kHalfRGBA);
+  EXPECT_EQ(m.image.GetNumLevels(), 13);
+  EXPECT_EQ(m.image.usedMemory(), 1376u);  // 128 + 13 x 8 + 13 x 88
+  m.texel(0, 100, 100);
+  EXPECT_EQ(m.image.usedMemory(), 1376u + 32848u);  // 16 + 4 x (64 x 64 x 2 + 16)
+  m.texel(0, 101, 101);                              // same tile
+  m.texel(12, 0, 0);
+  EXPECT_EQ(m.image.usedMemory(), 1376u + 2 * 32848u);  // edge tiles cost as much as inner ones
+  m.image.Purge(true);
+  EXPECT_EQ(m.image.usedMemory(), 1376u);
+}
+
+TEST(TileCache, SimpleImageMemoryCountsEveryStoreByItsSampleSize) {
+  ChannelList list;
+  for (Pixel::Type type : {Pixel::UChar, Pixel::Short, Pixel::Int, Pixel::None, Pixel::Half, Pixel::Float})
+    list.push_back(new NamedImageChannel("c", type, 1, 1));
+  SimpleImage tile(8, 4);
+  tile.CopyChannelSetup(list);
+  ASSERT_EQ(tile.GetNumChannels(), 6);
+  EXPECT_EQ(tile.GetChannel(3)->GetStore(), nullptr);  // positions still match the list
+  EXPECT_EQ(tile.MemoryUsed(), 8u + (32 + 16) + (64 + 16) + (128 + 16) + 8 + (64 + 16) + (128 + 16));
+  for (NamedImageChannel* c : list) delete c;
+}
+
+TEST(TileCache, GetTexelReadsEveryChannelOfAWideGroup) {
+  std::vector<std::pair<std::string, Pixel::Type>> channels;
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) channels.emplace_back(name, Pixel::Float);
+  MemoryImage m(32, 32, 16, 6, channels);
+  const int reversed[] = {5, 4, 3, 2, 1, 0};
+  ChannelGroup wide("wide", 6, reversed, ChannelGroup::Plain);
+  float out[6] = {};
+  m.image.GetLevel(0)->getTexel(out, 20, 9, &wide, 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], testimg::defaultValue(5 - i, 0, 20, 9)) << i;
+  float colour[4] = {}, alpha = 0;
+  EXPECT_EQ(m.image.EvaluateSpot(UVPoint(20.5 / 16, 9.5 / 16), 2.0 / 32, 2.0 / 32, 0.0, &wide, colour, alpha,
+                                 CI_Repeat, CI_Repeat),
+            1.0f);
+  EXPECT_EQ(colour[0], testimg::defaultValue(5, 1, 20 % 16, 9));  // a group of other than 1, 3 or 4: its first
+}
+
+TEST(TileCache, SecondChanceEvictionAcrossFrames) {
+  MemoryImage m(256, 256, 64, 9, kHalfRGBA);
+  const TileSet& level = *m.image.GetLevel(0);
+  EXPECT_TRUE(m.image.NewTime(5));
+  m.texel(0, 10, 10);     // tile (0, 0), sampled only in frame 5
+  m.texel(0, 200, 10);    // tile (3, 0), sampled in frames 5 and 6
+  EXPECT_TRUE(m.image.NewTime(6));
+  EXPECT_NE(level.GetTile(0, 0), nullptr);
+  EXPECT_FALSE(m.image.NewTime(6));  // the same frame again: no pass
+  m.texel(0, 200, 10);
+  EXPECT_TRUE(m.image.NewTime(7));
+  EXPECT_EQ(level.GetTile(0, 0), nullptr);
+  EXPECT_NE(level.GetTile(3, 0), nullptr);
+  EXPECT_EQ(m.image.GetLastFrame(), 7);
+  EXPECT_TRUE(m.image.NewTime(8));
+  EXPECT_EQ(level.GetTile(3, 0), nullptr);
+  EXPECT_EQ(m.source->reads.load(), 2);
+}
+
+TEST(TileCache, FlushReportsWhetherATileSurvived) {
+  MemoryImage m(128, 128, 32, 8, kHalfRGBA);
+  EXPECT_TRUE(m.image.Flush());
+  m.texel(2, 3, 3);
+  EXPECT_FALSE(m.image.Flush());  // sampled since the last pass: kept, mark cleared
+  EXPECT_TRUE(m.image.Flush());
+  EXPECT_EQ(m.image.GetLevel(2)->GetTile(0, 0), nullptr);
+}
+
+TEST(TileCache, TwoThreadsMissingOneTileReadItOnce) {
+  MemoryImage m(256, 256, 64, 9, {{"Y", Pixel::Float}});
+  m.source->closeGate();
+  float first = -1, second = -1;
+  std::thread a([&] { first = m.texel(0, 70, 5); });
+  m.source->awaitWaiting(1);  // a holds the level lock, reading
+  std::thread b([&] { second = m.texel(0, 71, 6); });
+  std::this_thread::sleep_for(50ms);  // lets b reach the level lock
+  m.source->openGate();
+  a.join();
+  b.join();
+  EXPECT_EQ(m.source->reads.load(), 1);
+  EXPECT_EQ(first, testimg::defaultValue(0, 0, 70, 5));
+  EXPECT_EQ(second, testimg::defaultValue(0, 0, 71, 6));
+}
+
+TEST(TileCache, HitsTakeNoLockWhileAMissIsLoading) {
+  MemoryImage m(256, 256, 64, 9, {{"Y", Pixel::Float}});
+  m.texel(0, 0, 0);  // tile (0, 0) loaded
+  m.source->closeGate();
+  std::thread loader([&] { m.texel(0, 130, 130); });  // holds level 0's lock inside the read
+  m.source->awaitWaiting(1);
+  auto hit = std::async(std::launch::async, [&] { return m.texel(0, 3, 4); });
+  const bool finished = hit.wait_for(10s) == std::future_status::ready;
+  m.source->openGate();
+  loader.join();
+  ASSERT_TRUE(finished) << "a hit waited for the level lock";
+  EXPECT_EQ(hit.get(), testimg::defaultValue(0, 0, 3, 4));
+}
+
+TEST(TileCache, AFailedReadCachesNothingReleasesTheLockAndIsRetried) {
+  MemoryImage m(256, 256, 64, 9, {{"Y", Pixel::Float}});
+  m.source->failTile(1, 2, 0);
+  try {
+    m.texel(0, 64, 128);
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("256x256.mem"), std::string::npos) << message;
+    EXPECT_NE(message.find("level 0, tile 1, 2"), std::string::npos) << message;
+    EXPECT_NE(message.find("damaged tile"), std::string::npos) << message;
+  }
+  EXPECT_EQ(m.image.GetLevel(0)->GetTile(1, 2), nullptr);
+  // Another thread can take the level lock.
+  auto other = std::async(std::launch::async, [&] { return m.texel(0, 5, 5); });
+  ASSERT_EQ(other.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(other.get(), testimg::defaultValue(0, 0, 5, 5));
+  m.source->healTiles();
+  EXPECT_EQ(m.texel(0, 64, 128), testimg::defaultValue(0, 0, 64, 128));
+  EXPECT_EQ(m.source->reads.load(), 3);
+}
+
+TEST(TileCache, AReadThatReportsFailureGivesZerosAndCachesNothing) {
+  MemoryImage m(64, 64, 16, 7, {{"Y", Pixel::Float}});
+  m.source->refuseReads(true);
+  EXPECT_EQ(m.texel(0, 20, 20), 0.0f);
+  EXPECT_EQ(m.image.GetLevel(0)->GetTile(1, 1), nullptr);
+  m.source->refuseReads(false);
+  EXPECT_EQ(m.texel(0, 20, 20), testimg::defaultValue(0, 0, 20, 20));
+}
+
+class CoreImageFiles : public testing::Test {
+ protected:
+  testimg::TempDir dir;
+};
+
+TEST_F(CoreImageFiles, LastTexelOfAPartialEdgeTile) {
+  for (Imf::LevelRoundingMode rounding : {Imf::ROUND_DOWN, Imf::ROUND_UP}) {
+    ExrLayout layout;
+    layout.width = 50;
+    layout.height = 37;
+    layout.tileWidth = 16;
+    layout.tileHeight = 8;
+    layout.rounding = rounding;
+    layout.originX = -3;
+    layout.originY = 11;
+    const std::string path = dir / (rounding == Imf::ROUND_UP ? "up.exr" : "down.exr");
+    testimg::writeTiled(path, layout);
+    ASSERT_TRUE(zantoCoreImage::ValidFile(path.c_str()));
+    zantoCoreImage image(path.c_str());
+    ASSERT_NE(image.GetSource(), nullptr);
+    ChannelGroup group(std::string("R"), 0, ChannelGroup::Plain);
+    for (int level = 0; level < image.GetNumLevels(); ++level) {
+      const TileSet& table = *image.GetLevel(level);
+      const int x = table.GetLevelWidth() - 1, y = table.GetLevelHeight() - 1;
+      float v = -1;
+      table.getTexel(&v, x, y, &group, 1);
+      EXPECT_EQ(v, testimg::defaultValue(0, level, x, y)) << "level " << level;
+    }
+    EXPECT_EQ(image.GetLevel(1)->GetLevelWidth(), 25);
+    EXPECT_EQ(image.GetLevel(2)->GetLevelWidth(), rounding == Imf::ROUND_UP ? 13 : 12);
+  }
+}
+
+TEST_F(CoreImageFiles, AFailedReplaceLeavesTheImageAsItWas) {
+  ExrLayout a;
+  ExrLayout b;
+  b.width = b.height = 32;
+  b.tileWidth = b.tileHeight = 8;
+  const std::string pathA = dir / "a.exr", pathB = dir / "b.exr", scan = dir / "scan.exr";
+  testimg::writeTiled(pathA, a);
+  testimg::writeTiled(pathB, b);
+  testimg::writeScanline(scan, a);
+
+  zantoCoreImage image(pathA.c_str());
+  EXPECT_EQ(image.GetReferenceCount(), 1);
+  ImageProvider* first = image.GetSource();
+  ASSERT_NE(first, nullptr);
+  ChannelGroup group(std::string("R"), 0, ChannelGroup::Plain);
+  float v = 0;
+  image.GetLevel(0)->getTexel(&v, 1, 1, &group, 1);
+
+  EXPECT_FALSE(image.Open(scan.c_str()));
+  EXPECT_FALSE(image.Open((dir / "missing.exr").c_str()));
+  EXPECT_FALSE(image.Open(nullptr));
+  EXPECT_EQ(image.GetSource(), first);
+  EXPECT_STREQ(image.GetSource()->GetFileName(), pathA.c_str());
+  EXPECT_NE(image.GetLevel(0)->GetTile(0, 0), nullptr);  // the cached tile is still there
+
+  ASSERT_TRUE(image.Open(pathB.c_str()));
+  EXPECT_STREQ(image.GetSource()->GetFileName(), pathB.c_str());
+  EXPECT_EQ(image.GetNumLevels(), 6);
+  EXPECT_EQ(image.usedMemory(), 128u + 6 * 8 + 6 * 88);
+  image.GetLevel(0)->getTexel(&v, 31, 31, &group, 1);
+  EXPECT_EQ(v, testimg::defaultValue(0, 0, 31, 31));
+}
+
+TEST_F(CoreImageFiles, AnOpenThatThrowsLeavesNoLockHeld) {
+  const std::string path = dir / "cut.exr";
+  testimg::writeTiled(path, ExrLayout{});
+  std::filesystem::resize_file(path, 40);
+  zantoCoreImage image;
+  EXPECT_THROW(image.Open(path.c_str()), std::exception);
+  auto pass = std::async(std::launch::async, [&] { return image.Flush(); });  // takes the image lock
+  ASSERT_EQ(pass.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(pass.get());
+}
+
+TEST_F(CoreImageFiles, ATileCutFromTheFileThrowsAndIsNotCached) {
+  ExrLayout layout;
+  layout.compression = Imf::NO_COMPRESSION;
+  const std::string path = dir / "cut.exr";
+  testimg::writeTiled(path, layout);
+  testimg::truncateFile(path, 0.5);  // the offsets survive, the last tiles of level 0 do not
+  zantoCoreImage image(path.c_str());
+  ASSERT_NE(image.GetSource(), nullptr);
+  ChannelGroup group(std::string("R"), 0, ChannelGroup::Plain);
+  float v = 0;
+  image.GetLevel(0)->getTexel(&v, 0, 0, &group, 1);
+  EXPECT_EQ(v, testimg::defaultValue(0, 0, 0, 0));
+  EXPECT_THROW(image.GetLevel(1)->getTexel(&v, 31, 31, &group, 1), std::exception);
+  EXPECT_EQ(image.GetLevel(1)->GetTile(1, 1), nullptr);
+}
+
+TEST_F(CoreImageFiles, AnImageWithoutSourceSamplesAsEmpty) {
+  const std::string scan = dir / "scan.exr";
+  testimg::writeScanline(scan, ExrLayout{});
+  EXPECT_FALSE(zantoCoreImage::ValidFile(scan.c_str()));
+  EXPECT_FALSE(zantoCoreImage::ValidFile(nullptr));
+  zantoCoreImage image;
+  EXPECT_FALSE(image.Open(scan.c_str()));
+  EXPECT_EQ(image.GetSource(), nullptr);
+  EXPECT_EQ(image.GetNumLevels(), 0);
+  EXPECT_EQ(image.usedMemory(), 128u);
+  EXPECT_TRUE(image.Flush());
+  EXPECT_TRUE(image.Purge(true));
+  std::unique_ptr<Pixmap> pixmap(Pixmap::getPixmap(&image, 4, 4));
+  EXPECT_EQ(pixmap->GetPixels(), nullptr);
+  float rgba[4] = {-1, -1, -1, -1};
+  pixmap->getPixel(0, 0, rgba);
+  EXPECT_EQ(rgba[0], -1.0f);
+}
+
+TEST_F(CoreImageFiles, PixmapShowsTheFirstGroup) {
+  const auto constant = [](int c, int, int, int) { return 0.25f * static_cast<float>(c + 1); };  // A, B, G, R
+  ExrLayout rgba;
+  rgba.channels = {{"R", Imf::HALF}, {"G", Imf::HALF}, {"B", Imf::HALF}, {"A", Imf::HALF}};
+  ExrLayout rgb;
+  rgb.channels = {{"R", Imf::HALF}, {"G", Imf::HALF}, {"B", Imf::HALF}};
+  testimg::writeTiled(dir / "rgba.exr", rgba, constant);
+  testimg::writeTiled(dir / "rgb.exr", rgb, constant);  // B, G, R
+
+  zantoCoreImage withAlpha((dir / "rgba.exr").c_str());
+  std::unique_ptr<Pixmap> p(Pixmap::getPixmap(&withAlpha, 10, 6));
+  ASSERT_NE(p->GetPixels(), nullptr);
+  EXPECT_EQ(p->GetBands(), 4);
+  EXPECT_EQ(p->GetGroup()->GetName(), "RGBA");
+  float out[4] = {-1, -1, -1, -1};
+  p->getPixel(9, 5, out);
+  EXPECT_EQ(out[0], 1.0f);
+  EXPECT_EQ(out[1], 0.75f);
+  EXPECT_EQ(out[2], 0.5f);
+  EXPECT_EQ(out[3], 0.25f);
+
+  zantoCoreImage noAlpha((dir / "rgb.exr").c_str());
+  std::unique_ptr<Pixmap> q(Pixmap::getPixmap(&noAlpha, 3, 3));
+  EXPECT_EQ(q->GetGroup()->GetName(), "RGB");
+  float out3[4] = {-1, -1, -1, -1};
+  q->getPixel(1, 2, out3);
+  EXPECT_EQ(out3[0], 0.75f);
+  EXPECT_EQ(out3[1], 0.5f);
+  EXPECT_EQ(out3[2], 0.25f);
+  EXPECT_EQ(out3[3], -1.0f);  // no alpha: left alone
+}
+
+TEST(Pixmap, AReadReportingFailureLeavesNoPixels) {
+  MemoryImage m(16, 16, 16, 5, {{"Y", Pixel::Float}});
+  m.source->refuseReads(true);
+  Pixmap p(4, 4, &m.image);
+  EXPECT_EQ(p.GetPixels(), nullptr);
+  EXPECT_NE(p.GetGroup(), nullptr);
+}
+
+// Render threads sampling one image at once: every thread sees the single-threaded
+// values, and every tile is read once.
+TEST(TileCacheConcurrency, ManyThreadsSampleOneImage) {
+  const int kThreads = 8, kSamples = 4000;
+  MemoryImage m(512, 384, 32, 10, {{"Y", Pixel::Float}});
+  const auto position = [](int thread, int i, int& level, int& x, int& y) {
+    unsigned h = static_cast<unsigned>(i) * 2654435761u + static_cast<unsigned>(thread) * 40503u;
+    level = static_cast<int>(h % 4);
+    x = static_cast<int>((h >> 4) % static_cast<unsigned>(512 >> level));
+    y = static_cast<int>((h >> 13) % static_cast<unsigned>(384 >> level));
+  };
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kSamples; ++i) {
+        int level, x, y;
+        position(t % 2, i, level, x, y);  // pairs of threads race for the same tiles
+        if (m.texel(level, x, y) != testimg::defaultValue(0, level, x, y)) wrong.fetch_add(1);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  int loaded = 0;
+  for (int level = 0; level < m.image.GetNumLevels(); ++level) {
+    const TileSet& table = *m.image.GetLevel(level);
+    for (int row = 0; row < table.GetTilesDown(); ++row)
+      for (int column = 0; column < table.GetTilesAcross(); ++column) loaded += table.GetTile(column, row) != nullptr;
+  }
+  EXPECT_EQ(m.source->reads.load(), loaded);
+}
+
+}  // namespace
