@@ -100,9 +100,10 @@ class Envelopes : public Service {
   std::string lastError_;
   std::vector<std::string> errors_;
 
-  LWVParmFuncs vparm_{};
-  LWChannelInfo channels_{};
-  LWEnvelopeFuncs envelopes_{};
+  // Static storage: the module may keep these pointers beyond one host's life.
+  static inline LWVParmFuncs vparm_{};
+  static inline LWChannelInfo channels_{};
+  static inline LWEnvelopeFuncs envelopes_{};
 };
 
 }  // namespace simhost

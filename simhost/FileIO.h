@@ -63,7 +63,8 @@ class FileIO : public Service {
     std::string path;
   };
 
-  LWFileIOFuncs table_{};
+  // Static storage: the module may keep these pointers beyond one host's life.
+  static inline LWFileIOFuncs table_{};
   FileIO* previous_ = nullptr;
   mutable std::mutex mutex_;
   std::string base_;

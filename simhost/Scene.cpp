@@ -41,6 +41,9 @@ SIMHOST_SERVICE(Scene);
 Scene* Scene::self() { return instance.load(); }
 
 Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
+  // The value tables outlive one host: each new scene starts them afresh.
+  sceneInfo_ = LWSceneInfo{};
+  time_ = LWTimeInfo{};
   itemInfo_.first = [](LWItemType t, LWItemID p) { return self() ? self()->first(t, p) : nullptr; };
   itemInfo_.next = [](LWItemID i) { return self() ? self()->next(i) : nullptr; };
   itemInfo_.parent = [](LWItemID i) -> LWItemID {

@@ -138,14 +138,15 @@ class Scene : public Service {
   std::map<int, ChangeIDListener> listeners_;
   int nextListener_ = 1;
 
-  LWItemInfo itemInfo_{};
-  LWObjectFuncs objectFuncs_{};
-  LWObjectInfo objectInfo_{};
-  LWSceneInfo sceneInfo_{};
-  LWCameraInfo cameraInfo_{};
-  LWTimeInfo time_{};
-  LWServerInfo serverInfo_{};
-  LWSurfaceFuncs surfaceFuncs_{};
+  // Static storage: the module may keep these pointers beyond one host's life.
+  static inline LWItemInfo itemInfo_{};
+  static inline LWObjectFuncs objectFuncs_{};
+  static inline LWObjectInfo objectInfo_{};
+  static inline LWSceneInfo sceneInfo_{};
+  static inline LWCameraInfo cameraInfo_{};
+  static inline LWTimeInfo time_{};
+  static inline LWServerInfo serverInfo_{};
+  static inline LWSurfaceFuncs surfaceFuncs_{};
 };
 
 }  // namespace simhost
