@@ -38,6 +38,9 @@ void zantoCoreImage::Adopt(std::unique_ptr<ImageProvider> source) {
 
 void zantoCoreImage::Init() {
   krv::ScopedLock lock(*this);
+  // The preview forgets the previous source first: it may be gone already, and a
+  // failure below must not leave the preview pointing at it.
+  preview_.Init(source_.get());
   // Built aside and swapped in, so a failure leaves the tables as they were.
   std::vector<std::unique_ptr<TileSet>> levels;
   int levelCount = 0;
@@ -49,7 +52,6 @@ void zantoCoreImage::Init() {
     levels.reserve(static_cast<std::size_t>(std::max(levelCount, 0)));
     for (int level = 0; level < levelCount; ++level) levels.push_back(std::make_unique<TileSet>(this, level));
   }
-  preview_.Init(source_.get());
   levels_ = std::move(levels);
   levelCount_ = levelCount;
   channelCount_ = channelCount;
