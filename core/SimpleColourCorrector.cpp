@@ -1,5 +1,7 @@
 #include "core/SimpleColourCorrector.h"
 
+#include <limits>
+
 #include "framework/CallbackGuard.h"
 #include "framework/LightWave.h"
 #include "framework/LoadState.h"
@@ -22,17 +24,26 @@ constexpr const char* kGroupName = "SimpleColourCorrection";
 // Differs from the neutral value; a NaN does not.
 bool differs(double value, double neutral) { return !std::isnan(value) && value != neutral; }
 
+// A typed-in value beyond the float range becomes an infinity rather than an undefined
+// conversion.
+float toFloat(double value) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (value > kMax) return std::numeric_limits<float>::infinity();
+  if (value < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
 }  // namespace
 
 SimpleColourCorrector::Correction SimpleColourCorrector::Correction::From(double brightness, double contrast,
                                                                           double hue, double saturation,
                                                                           double gamma, bool invert) {
   Correction c;
-  c.brightness = static_cast<float>(brightness);
-  c.contrast = static_cast<float>(contrast);
-  c.hue = static_cast<float>(hue);
-  c.saturation = static_cast<float>(saturation);
-  c.inverseGamma = 1.0f / static_cast<float>(gamma);
+  c.brightness = toFloat(brightness);
+  c.contrast = toFloat(contrast);
+  c.hue = toFloat(hue);
+  c.saturation = toFloat(saturation);
+  c.inverseGamma = 1.0f / toFloat(gamma);
   c.active = differs(brightness, 1.0) || differs(contrast, 1.0) || differs(hue, 0.0) || differs(saturation, 1.0);
   c.gammaActive = differs(gamma, 1.0);
   c.invert = invert;

@@ -171,7 +171,7 @@ TEST(ColourCorrection, TheHueStepEndsForEveryInput) {
   EXPECT_EQ(red.b, 0.0f);
 
   // Huge and infinite rotations end; a rotation that is no number keeps the hue.
-  for (double h : {1e30, -1e30, 3e38, kInf, -kInf}) {
+  for (double h : {1e30, -1e30, 3e38, 1e300, -1e300, kInf, -kInf}) {
     SCOPED_TRACE(h);
     RGB v{1, 0.5f, 0};
     Settings{.hue = h, .saturation = 0.5}.correction().Colour(v.r, v.g, v.b);
