@@ -1,0 +1,25 @@
+// Conversion source over an OpenEXR file of any flat, single-part layout (scan lines or
+// tiles, any channel names, UINT/HALF/FLOAT samples), read band by band straight into the
+// band's channel stores. Channels keep the file's names, in the file's (name) order:
+// UINT as Pixel::Int, HALF as Pixel::Half, FLOAT as Pixel::Float. Deep files and files of
+// more than one part are refused with std::runtime_error; OpenEXR's own errors pass on.
+#pragma once
+#include <OpenEXR/ImfInputFile.h>
+
+#include <string>
+
+#include "conversion/ConversionReader.h"
+#include "conversion/imageInfo.h"
+
+class EXRReader : public ConversionReader, private Imf::InputFile {
+ public:
+  // False (info untouched) when the file is no OpenEXR file; otherwise fills format,
+  // width, height, channels and bytesPerChannel and answers true.
+  static bool isValidFile(const std::string& file, imageInfo& info);
+
+  explicit EXRReader(const std::string& file);
+  ~EXRReader() override = default;
+
+  void PrepareTarget(Image& target, int rows) override;
+  void ReadNextScanlines(Image& target) override;
+};
