@@ -20,11 +20,20 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// A header from outside: refuse sizes that cannot be a small test picture.
+bool plausibleSize(long long w, long long h) {
+  return w > 0 && h > 0 && w <= 65536 && h <= 65536 && w * h <= (1ll << 26);
+}
+
 bool readPNG(const std::string& fileName, PictureData& out) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, fileName.c_str())) return false;
+  if (!plausibleSize(image.width, image.height)) {
+    png_image_free(&image);
+    return false;
+  }
   bool colour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
   bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   image.format = PNG_FORMAT_RGBA;
@@ -67,8 +76,7 @@ bool readPFM(const std::string& fileName, PictureData& out) {
   if (std::fgetc(f.get()) == EOF) return false;
   bool colour = std::strcmp(kind, "PF") == 0;
   if (!colour && std::strcmp(kind, "Pf") != 0) return false;
-  // A header from outside: refuse sizes that cannot be a small test picture.
-  if (w <= 0 || h <= 0 || w > 65536 || h > 65536 || static_cast<long long>(w) * h > (1ll << 26)) return false;
+  if (!plausibleSize(w, h)) return false;
   int channels = colour ? 3 : 1;
   std::vector<float> samples(static_cast<std::size_t>(w) * h * channels);
   if (std::fread(samples.data(), sizeof(float), samples.size(), f.get()) != samples.size()) return false;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "framework/AboutPanel.h"
 #include "framework/LWPanel.h"
@@ -128,6 +129,44 @@ TEST_F(ClassicPanel, EventsReachTheHandlerThroughThePanelUserData) {
   EXPECT_EQ(h.lastKey, LWPKEY_HOME);
   p->close();
   EXPECT_EQ(h.closes, 1);
+}
+
+TEST_F(ClassicPanel, DrawActivateAndMouseEventsReachTheHandlerWithTheirArguments) {
+  struct Recorder : hkit::LWPanelInterface {
+    std::vector<std::string> seen;
+    LWPanelID panel = nullptr;
+    void panelDraw(const hkit::LWPanel& p, DrMode mode) override {
+      panel = p.getID();
+      seen.push_back("draw " + std::to_string(mode));
+    }
+    void panelActivate(const hkit::LWPanel&) override { seen.push_back("activate"); }
+    void panelMouseButton(const hkit::LWPanel&, int flags, int x, int y) override {
+      seen.push_back("button " + std::to_string(flags) + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void panelMouseMove(const hkit::LWPanel&, int flags, int x, int y) override {
+      seen.push_back("move " + std::to_string(flags) + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+  } r;
+  r.getPanel().Create("Recorder");
+  r.getPanel().SetEventHandler(&r);
+  EXPECT_EQ(r.getPanel().Open(PANF_FRAME), 1);
+  simhost::Panels::Panel* p = panels.find(r.getPanel().getID());
+  ASSERT_NE(p, nullptr);
+  p->mouse(2, 30, 40);
+  r.getPanel().Draw(DR_REFRESH);
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"activate", "draw 1", "button 2 30 40", "move 2 30 40", "draw 3"}));
+  EXPECT_EQ(r.panel, r.getPanel().getID());  // the temporary wrapper names the same panel
+  EXPECT_FALSE(p->destroyed);
+
+  // Without user data every panel event does nothing.
+  hkit::LWPanel::cb_PanDraw<Recorder>(p->id(), nullptr, DR_RENDER);
+  hkit::LWPanel::cb_PanActivate<Recorder>(p->id(), nullptr);
+  hkit::LWPanel::cb_PanOpen<Recorder>(p->id(), nullptr);
+  hkit::LWPanel::cb_PanClose<Recorder>(p->id(), nullptr);
+  EXPECT_EQ(hkit::LWPanel::cb_PanKeyUp<Recorder>(p->id(), nullptr, LWPKEY_UP), 0);
+  hkit::LWPanel::cb_PanMouseButton<Recorder>(p->id(), nullptr, 1, 2, 3);
+  hkit::LWPanel::cb_PanMouseMove<Recorder>(p->id(), nullptr, 1, 2, 3);
+  EXPECT_EQ(r.seen.size(), 5u);
 }
 
 TEST_F(ClassicPanel, CallbacksWithoutHandlerOrWithAThrowingOneGiveNeutralValues) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -88,6 +89,90 @@ TEST(PanelVocabulary, MapsAndStringLists) {
   EXPECT_EQ(texts(BlendingModeStrings).size(), 14u);
   EXPECT_EQ(texts(BlendingModeStrings)[9], "Color Dodge");
   EXPECT_EQ(texts(TexFalloffStrings).back(), "Linear Z");
+}
+
+// The top level of one hint table, read word by word as the host reads it (calls are not
+// followed): the tables it calls, in order, and the ids its own delete hints name. A tag
+// this system does not use means the words were read out of step before it.
+struct TableShape {
+  std::vector<const LWXPanelHint*> calls;
+  std::vector<unsigned long> deletes;
+  std::vector<unsigned long> unknownTags;
+};
+
+TableShape shapeOf(const LWXPanelHint* table) {
+  static const std::set<unsigned long> known = {
+      XPH_LABEL, XPH_DELETE, XPH_LINK,   XPH_STRLIST, XPH_THUMBCONFIG,   XPH_ENABLE,       XPH_GROUP,
+      XPH_ORDER, XPH_STACK,  XPH_TABS,   XPH_CALL,    XPH_LAYOUT_SWITCH, XPH_LAYOUT_WIDE,  XPH_LAYOUT_BOX,
+      XPH_LAYOUT_FRAME};
+  auto word = [](LWXPanelHint w) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(w)); };
+  TableShape shape;
+  // A table of this system has a few hundred words at most; a missing end stops here.
+  for (std::size_t i = 0; i < 4096;) {
+    unsigned long tag = word(table[i++]);
+    if (tag == 0) return shape;
+    if (!known.count(tag)) shape.unknownTags.push_back(tag);
+    std::size_t fixed = tag & 0x7F;
+    if (tag == XPH_CALL) shape.calls.push_back(static_cast<const LWXPanelHint*>(table[i + 1]));
+    if (tag == XPH_DELETE) shape.deletes.push_back(word(table[i]));
+    i += fixed;
+    if (tag & 0x80)
+      while (word(table[i++]) != 0) {
+      }
+  }
+  shape.unknownTags.push_back(0);  // never ended
+  return shape;
+}
+
+TEST(PanelVocabulary, HintTablesCallTheirPartsAndDeleteAsManyControlsAsDescribed) {
+  using Calls = std::vector<const LWXPanelHint*>;
+  struct Case {
+    const char* name;
+    const LWXPanelHint* table;
+    Calls calls;
+    std::size_t deletes;
+  } cases[] = {
+      {"zCoreImageControlHint", zCoreImageControlHint, {zCoreImageHint}, 0},
+      {"zCoreImageHint", zCoreImageHint, {zCoreNormalMapHint}, 0},
+      {"zCoreNormalMapHint", zCoreNormalMapHint, {}, 0},
+      {"deleteNormalMapHint", deleteNormalMapHint, {}, 9},
+      {"SimpleCCHint", SimpleCCHint, {}, 0},
+      {"zCoreOptions", zCoreOptions, {SimpleCCHint}, 0},
+      {"zCoreNodeOptions", zCoreNodeOptions, {}, 1},
+      {"CommonMappingHint", CommonMappingHint, {}, 0},
+      {"TextureMappingHint", TextureMappingHint, {CommonMappingHint}, 3},
+      {"CommonTextureHint", CommonTextureHint, {}, 0},
+      {"ShaderMappingHint", ShaderMappingHint, {CommonMappingHint}, 0},
+      {"zCoreProceduralHint",
+       zCoreProceduralHint,
+       {zCoreImageControlHint, zCoreOptions, TextureMappingHint, deleteNormalMapHint},
+       16},
+      {"zCoreShaderHint",
+       zCoreShaderHint,
+       {zCoreImageControlHint, zCoreOptions, ShaderMappingHint, CommonTextureHint, deleteNormalMapHint},
+       1 + 7},
+      {"ShaderHint90_92", ShaderHint90_92, {}, 0},
+      {"disableModelerHint", disableModelerHint, {}, 2},
+      {"zCommonNodeHint",
+       zCommonNodeHint,
+       {zCoreImageControlHint, zCoreNodeOptions, NodeMappingHint, NodeTextureHint},
+       13},
+      {"NodeMappingHint", NodeMappingHint, {}, 0},
+      {"NodeTextureHint", NodeTextureHint, {CommonMappingHint}, 0},
+      {"zCoreNodeHint", zCoreNodeHint, {zCommonNodeHint, deleteNormalMapHint}, 3},
+      {"zCoreNodeExHint", zCoreNodeExHint, {zCommonNodeHint, deleteNormalMapHint}, 7},
+      {"zCoreNodeNMapHint", zCoreNodeNMapHint, {zCommonNodeHint}, 7 + 4},
+      {"BrowserHint", BrowserHint, {deleteNormalMapHint}, 53},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableShape s = shapeOf(c.table);
+    EXPECT_TRUE(s.unknownTags.empty());
+    EXPECT_EQ(s.calls, c.calls);
+    EXPECT_EQ(s.deletes.size(), c.deletes);
+  }
+  EXPECT_EQ(shapeOf(deleteNormalMapHint).deletes,
+            (std::vector<unsigned long>{0x9160, 0x915A, 0x915D, 0x915B, 0x915E, 0x915C, 0x915F, 0x9161, 0x9162}));
 }
 
 // A panel owner answering every value from one integer per id (envelope ids are handed
