@@ -2,6 +2,7 @@
 // A block is named by a four-character id; a leaf block holds values only, any other
 // block may hold values and blocks of its own.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -75,3 +76,6 @@ typedef struct st_LWFileIOFuncs {
 #define LWIO_ASCII 1
 
 #define LWFILEIOFUNCS_GLOBAL "File IO"
+
+// The host reads the module's block tables.
+static_assert(sizeof(LWBlockIdent) == 16 && offsetof(LWBlockIdent, token) == 8, "block table entry layout");

@@ -19,6 +19,9 @@ const LWBlockIdent kParmBlocks[] = {
     {0, nullptr},
 };
 
+// The error text of a load or save with no host to do it.
+const char* const kNoHost = "No host to load or save the parameter";
+
 int componentsOf(int type) { return (type & LWVPDT_VECTOR) ? 3 : 1; }
 
 template <class T>
@@ -33,36 +36,66 @@ SIMHOST_SERVICE(Envelopes);
 Envelopes* Envelopes::self() { return instance.load(); }
 
 Envelopes::Envelopes(Host& host) : previous_(instance.exchange(this)) {
-  vparm_.create = [](int type, int) { return self()->create(type); };
-  vparm_.destroy = [](LWVParmID p) { self()->destroy(p); };
+  // Every entry reaches the current service and answers neutrally when there is none
+  // (the module may call a table it kept after its host is gone).
+  vparm_.create = [](int type, int) -> LWVParmID { return self() ? self()->create(type) : nullptr; };
+  vparm_.destroy = [](LWVParmID p) {
+    if (Envelopes* e = self()) e->destroy(p);
+  };
   vparm_.setup = [](LWVParmID p, const char* channel, LWChanGroupID group, LWTxtrContextID, LWVP_EventFunc*,
-                    const char* plugin, void*) { self()->setup(p, channel, group, plugin); };
-  vparm_.copy = [](LWVParmID to, LWVParmID from) { self()->copy(to, from); };
-  vparm_.load = [](LWVParmID p, const LWLoadState* s) { return self()->load(p, s); };
-  vparm_.save = [](LWVParmID p, const LWSaveState* s) { return self()->save(p, s); };
-  vparm_.getVal = [](LWVParmID p, LWTime t, LWMicropolID, double* v) { return self()->getVal(p, t, v); };
-  vparm_.setVal = [](LWVParmID p, double* v) { return self()->setVal(p, v); };
+                    const char* plugin, void*) {
+    if (Envelopes* e = self()) e->setup(p, channel, group, plugin);
+  };
+  vparm_.copy = [](LWVParmID to, LWVParmID from) {
+    if (Envelopes* e = self()) e->copy(to, from);
+  };
+  vparm_.load = [](LWVParmID p, const LWLoadState* s) -> LWError {
+    Envelopes* e = self();
+    return e ? e->load(p, s) : kNoHost;
+  };
+  vparm_.save = [](LWVParmID p, const LWSaveState* s) -> LWError {
+    Envelopes* e = self();
+    return e ? e->save(p, s) : kNoHost;
+  };
+  vparm_.getVal = [](LWVParmID p, LWTime t, LWMicropolID, double* v) {
+    Envelopes* e = self();
+    return e ? e->getVal(p, t, v) : 0;
+  };
+  vparm_.setVal = [](LWVParmID p, double* v) {
+    Envelopes* e = self();
+    return e ? e->setVal(p, v) : 0;
+  };
   vparm_.getState = [](LWVParmID p) {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    const Parameter* parm = self()->find(p);
+    Envelopes* e = self();
+    if (!e) return 0;
+    std::lock_guard<std::recursive_mutex> g(e->mutex_);
+    const Parameter* parm = e->find(p);
     return parm ? parm->info.state : 0;
   };
   vparm_.setState = [](LWVParmID p, int state) {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    if (Parameter* parm = self()->find(p)) parm->info.state = state ? 1 : 0;
+    Envelopes* e = self();
+    if (!e) return;
+    std::lock_guard<std::recursive_mutex> g(e->mutex_);
+    if (Parameter* parm = e->find(p)) parm->info.state = state ? 1 : 0;
   };
-  channels_.nextGroup = [](LWChanGroupID parent, LWChanGroupID previous) {
-    return self()->nextGroup(parent, previous);
+  channels_.nextGroup = [](LWChanGroupID parent, LWChanGroupID previous) -> LWChanGroupID {
+    Envelopes* e = self();
+    return e ? e->nextGroup(parent, previous) : nullptr;
   };
   channels_.groupName = [](LWChanGroupID group) -> const char* {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    auto it = self()->groups_.find(group);
-    return it == self()->groups_.end() ? nullptr : it->second.name.c_str();
+    Envelopes* e = self();
+    if (!e) return nullptr;
+    std::lock_guard<std::recursive_mutex> g(e->mutex_);
+    auto it = e->groups_.find(group);
+    return it == e->groups_.end() ? nullptr : it->second.name.c_str();
   };
-  envelopes_.createGroup = [](LWChanGroupID parent, const char* name) {
-    return self()->createGroup(parent, name ? name : "");
+  envelopes_.createGroup = [](LWChanGroupID parent, const char* name) -> LWChanGroupID {
+    Envelopes* e = self();
+    return e ? e->createGroup(parent, name ? name : "") : nullptr;
   };
-  envelopes_.destroyGroup = [](LWChanGroupID group) { self()->destroyGroup(group); };
+  envelopes_.destroyGroup = [](LWChanGroupID group) {
+    if (Envelopes* e = self()) e->destroyGroup(group);
+  };
   host.provide(LWVPARMFUNCS_GLOBAL, &vparm_);
   host.provide(LWCHANNELINFO_GLOBAL, &channels_);
   host.provide(LWENVELOPEFUNCS_GLOBAL, &envelopes_);

@@ -44,113 +44,137 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
   // The value tables outlive one host: each new scene starts them afresh.
   sceneInfo_ = LWSceneInfo{};
   time_ = LWTimeInfo{};
+  // Every entry reaches the current scene and answers neutrally when there is none (the
+  // module may call a table it kept after its host is gone).
   itemInfo_.first = [](LWItemType t, LWItemID p) { return self() ? self()->first(t, p) : nullptr; };
   itemInfo_.next = [](LWItemID i) { return self() ? self()->next(i) : nullptr; };
   itemInfo_.parent = [](LWItemID i) -> LWItemID {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    const Item* it = self()->find(i);
-    return it ? it->parent : nullptr;
+    return locked(static_cast<LWItemID>(nullptr), [i](Scene& s) -> LWItemID {
+      const Item* it = s.find(i);
+      return it ? it->parent : nullptr;
+    });
   };
   itemInfo_.type = [](LWItemID i) -> LWItemType {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    const Item* it = self()->find(i);
-    return it ? it->type : -1;
+    return locked(-1, [i](Scene& s) {
+      const Item* it = s.find(i);
+      return it ? it->type : -1;
+    });
   };
   itemInfo_.name = [](LWItemID i) -> const char* {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    const Item* it = self()->find(i);
-    return it ? it->name.c_str() : nullptr;
+    return locked(static_cast<const char*>(nullptr), [i](Scene& s) -> const char* {
+      const Item* it = s.find(i);
+      return it ? it->name.c_str() : nullptr;
+    });
   };
   itemInfo_.param = [](LWItemID i, int which, LWTime t, LWDVector v) {
-    const Vec3 p = self()->param(i, which, t);
-    for (int k = 0; k < 3; ++k) v[k] = p[k];
+    const Vec3 p = self() ? self()->param(i, which, t) : Vec3{0, 0, 0};
+    for (int k = 0; k < 3; ++k) v[k] = p[static_cast<std::size_t>(k)];
   };
-  itemInfo_.server = [](LWItemID i, const char* cls, int index) { return self()->server(i, cls, index); };
+  itemInfo_.server = [](LWItemID i, const char* cls, int index) {
+    return self() ? self()->server(i, cls, index) : nullptr;
+  };
 
   objectFuncs_.numObjects = [] {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    return static_cast<int>(self()->items(LWI_OBJECT).size());
+    return locked(0, [](Scene& s) { return static_cast<int>(s.items(LWI_OBJECT).size()); });
   };
   objectFuncs_.filename = [](int i) -> const char* {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    const Item* o = self()->object(i);
-    return o && !o->fileName.empty() ? o->fileName.c_str() : nullptr;
+    return locked(static_cast<const char*>(nullptr), [i](Scene& s) -> const char* {
+      const Item* o = s.object(i);
+      return o && !o->fileName.empty() ? o->fileName.c_str() : nullptr;
+    });
   };
   objectFuncs_.refName = [](int i) -> const char* {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    const Item* o = self()->object(i);
-    return o && !o->refName.empty() ? o->refName.c_str() : nullptr;
+    return locked(static_cast<const char*>(nullptr), [i](Scene& s) -> const char* {
+      const Item* o = s.object(i);
+      return o && !o->refName.empty() ? o->refName.c_str() : nullptr;
+    });
   };
   objectFuncs_.numVMaps = [](LWID type) {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    auto it = self()->vmaps_.find(type);
-    return it == self()->vmaps_.end() ? 0 : static_cast<int>(it->second.size());
+    return locked(0, [type](Scene& s) {
+      auto it = s.vmaps_.find(type);
+      return it == s.vmaps_.end() ? 0 : static_cast<int>(it->second.size());
+    });
   };
   objectFuncs_.vmapName = [](LWID type, int index) -> const char* {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    auto it = self()->vmaps_.find(type);
-    if (it == self()->vmaps_.end() || index < 0 || index >= static_cast<int>(it->second.size())) return nullptr;
-    return it->second[static_cast<std::size_t>(index)].c_str();
+    return locked(static_cast<const char*>(nullptr), [type, index](Scene& s) -> const char* {
+      auto it = s.vmaps_.find(type);
+      if (it == s.vmaps_.end() || index < 0 || index >= static_cast<int>(it->second.size())) return nullptr;
+      return it->second[static_cast<std::size_t>(index)].c_str();
+    });
   };
 
   // Objects carry no geometry in this scene.
   objectInfo_.meshInfo = [](LWItemID, int) -> LWMeshInfoID { return nullptr; };
 
   sceneInfo_.renderCamera = [](LWTime) -> LWItemID {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    const Item* c = self()->renderCamera();
-    return c ? c->id : nullptr;
+    return locked(static_cast<LWItemID>(nullptr), [](Scene& s) -> LWItemID {
+      const Item* c = s.renderCamera();
+      return c ? c->id : nullptr;
+    });
   };
 
   cameraInfo_.zoomFactor = [](LWItemID c, LWTime) {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    const Item* it = self()->find(c);
-    return it && it->type == LWI_CAMERA ? it->zoom : 0.0;
+    return locked(0.0, [c](Scene& s) {
+      const Item* it = s.find(c);
+      return it && it->type == LWI_CAMERA ? it->zoom : 0.0;
+    });
   };
   cameraInfo_.fovAngles = [](LWItemID c, LWTime, double* h, double* v) {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    const Item* it = self()->find(c);
     double fh = 0, fv = 0;
-    if (it && it->type == LWI_CAMERA && it->zoom > 0 && it->height > 0) {
-      fh = 2 * std::atan(it->width * it->pixelAspect / (it->height * it->zoom));
-      fv = 2 * std::atan(1 / it->zoom);
-    }
+    locked(0, [&](Scene& s) {
+      const Item* it = s.find(c);
+      if (it && it->type == LWI_CAMERA && it->zoom > 0 && it->height > 0) {
+        fh = 2 * std::atan(it->width * it->pixelAspect / (it->height * it->zoom));
+        fv = 2 * std::atan(1 / it->zoom);
+      }
+      return 0;
+    });
     if (h) *h = fh;
     if (v) *v = fv;
   };
   cameraInfo_.resolution = [](LWItemID c, int* w, int* h) {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    const Item* it = self()->find(c);
-    const bool cam = it && it->type == LWI_CAMERA;
-    if (w) *w = cam ? it->width : 0;
-    if (h) *h = cam ? it->height : 0;
+    int cw = 0, ch = 0;
+    locked(0, [&](Scene& s) {
+      if (const Item* it = s.find(c); it && it->type == LWI_CAMERA) {
+        cw = it->width;
+        ch = it->height;
+      }
+      return 0;
+    });
+    if (w) *w = cw;
+    if (h) *h = ch;
   };
   cameraInfo_.pixelAspect = [](LWItemID c, LWTime) {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    const Item* it = self()->find(c);
-    return it && it->type == LWI_CAMERA ? it->pixelAspect : 1.0;
+    return locked(1.0, [c](Scene& s) {
+      const Item* it = s.find(c);
+      return it && it->type == LWI_CAMERA ? it->pixelAspect : 1.0;
+    });
   };
 
   surfaceFuncs_.first = []() -> LWSurfaceID {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    return self()->surfaces_.empty() ? nullptr : self()->surfaces_.front().id;
+    return locked(static_cast<LWSurfaceID>(nullptr), [](Scene& s) -> LWSurfaceID {
+      return s.surfaces_.empty() ? nullptr : s.surfaces_.front().id;
+    });
   };
-  surfaceFuncs_.next = [](LWSurfaceID s) -> LWSurfaceID {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    auto& list = self()->surfaces_;
-    for (auto it = list.begin(); it != list.end(); ++it)
-      if (it->id == s) return ++it == list.end() ? nullptr : it->id;
-    return nullptr;
+  surfaceFuncs_.next = [](LWSurfaceID id) -> LWSurfaceID {
+    return locked(static_cast<LWSurfaceID>(nullptr), [id](Scene& s) -> LWSurfaceID {
+      auto& list = s.surfaces_;
+      for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->id == id) return ++it == list.end() ? nullptr : it->id;
+      return nullptr;
+    });
   };
-  surfaceFuncs_.name = [](LWSurfaceID s) -> const char* {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    const Surface* f = self()->surface(s);
-    return f ? f->name.c_str() : nullptr;
+  surfaceFuncs_.name = [](LWSurfaceID id) -> const char* {
+    return locked(static_cast<const char*>(nullptr), [id](Scene& s) -> const char* {
+      const Surface* f = s.surface(id);
+      return f ? f->name.c_str() : nullptr;
+    });
   };
-  surfaceFuncs_.sceneObject = [](LWSurfaceID s) -> const char* {
-    std::lock_guard<std::recursive_mutex> g(self()->mutex_);
-    const Surface* f = self()->surface(s);
-    return f ? f->object.c_str() : nullptr;
+  surfaceFuncs_.sceneObject = [](LWSurfaceID id) -> const char* {
+    return locked(static_cast<const char*>(nullptr), [id](Scene& s) -> const char* {
+      const Surface* f = s.surface(id);
+      return f ? f->object.c_str() : nullptr;
+    });
   };
 
   sceneInfo_.numThreads = 1;

@@ -112,6 +112,14 @@ class Scene : public Service {
   using Matrix = std::array<std::array<double, 4>, 4>;
 
   static Scene* self();
+  // f(scene) under the scene's lock; neutral when no scene is current.
+  template <class R, class F>
+  static R locked(R neutral, F&& f) {
+    Scene* s = self();
+    if (!s) return neutral;
+    std::lock_guard<std::recursive_mutex> g(s->mutex_);
+    return f(*s);
+  }
   Item* find(LWItemID id);
   const Item* find(LWItemID id) const;
   Item& at(LWItemID id);

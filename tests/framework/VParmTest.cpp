@@ -202,4 +202,26 @@ TEST_F(Parameters, GroupsGoWithTheirObjects) {
   EXPECT_FALSE(missing.isOwned());
 }
 
+TEST(ParametersAndHosts, ObjectsThatOutliveTheirHostGoQuietly) {
+  // The module may keep its handles beyond one host's life; the tables then answer
+  // neutrally instead of reaching a host that is gone.
+  std::unique_ptr<hkit::VParm> p;
+  std::unique_ptr<hkit::ChannelGroup> g;
+  {
+    simhost::Host host;
+    hkit::SetSuperGlobal(&simhost::Host::globalLookup);
+    g = std::make_unique<hkit::ChannelGroup>("zantoMap", nullptr);
+    p = std::make_unique<hkit::VParm>(LWVP_FLOAT, "Gamma", "p", *g, 1.0);
+    ASSERT_NE(p->getID(), nullptr);
+  }
+  p->SetValue(2.0);
+  EXPECT_EQ(p->GetState(), 0);
+  p->Evaluate(1.0);
+  EXPECT_EQ(p->x, 2.0);
+  simhost::BlockWriter w;
+  EXPECT_NE(p->Save(hkit::SaveState(w.state())), nullptr) << "no host to save the parameter";
+  p.reset();
+  g.reset();
+}
+
 }  // namespace

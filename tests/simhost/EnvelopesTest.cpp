@@ -90,4 +90,39 @@ TEST_F(EnvelopeService, ValuesStatesAndTheSavedForm) {
   EXPECT_EQ(vp().load(q, r3.state()), nullptr) << "only the next load fails";
 }
 
+TEST(EnvelopeTables, AnswerNeutrallyOnceTheirHostIsGone) {
+  const LWVParmFuncs* vp = nullptr;
+  const LWChannelInfo* ci = nullptr;
+  const LWEnvelopeFuncs* ef = nullptr;
+  LWVParmID p = nullptr;
+  LWChanGroupID g = nullptr;
+  {
+    simhost::Host host;
+    vp = static_cast<LWVParmFuncs*>(host.globalLookup(LWVPARMFUNCS_GLOBAL, 0));
+    ci = static_cast<LWChannelInfo*>(host.globalLookup(LWCHANNELINFO_GLOBAL, 0));
+    ef = static_cast<LWEnvelopeFuncs*>(host.globalLookup(LWENVELOPEFUNCS_GLOBAL, 0));
+    p = vp->create(LWVP_FLOAT, -1);
+    g = ef->createGroup(nullptr, "G");
+  }
+  EXPECT_EQ(vp->create(LWVP_FLOAT, -1), nullptr);
+  vp->setup(p, "x", g, nullptr, nullptr, "plug", nullptr);
+  vp->copy(p, p);
+  double v[3] = {5, 5, 5};
+  EXPECT_EQ(vp->setVal(p, v), 0);
+  EXPECT_EQ(vp->getVal(p, 0, nullptr, v), 0);
+  EXPECT_EQ(v[0], 5);
+  EXPECT_EQ(vp->getState(p), 0);
+  vp->setState(p, 1);
+  simhost::BlockWriter w;
+  EXPECT_NE(vp->save(p, w.state()), nullptr) << "nothing saved is no success";
+  EXPECT_TRUE(w.bytes().empty());
+  simhost::BlockReader r(w.bytes());
+  EXPECT_NE(vp->load(p, r.state()), nullptr);
+  vp->destroy(p);
+  EXPECT_EQ(ci->nextGroup(nullptr, nullptr), nullptr);
+  EXPECT_EQ(ci->groupName(g), nullptr);
+  EXPECT_EQ(ef->createGroup(nullptr, "H"), nullptr);
+  ef->destroyGroup(g);
+}
+
 }  // namespace

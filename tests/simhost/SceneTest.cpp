@@ -137,6 +137,54 @@ TEST_F(SceneService, CamerasTimeObjectsAndSurfaces) {
   EXPECT_EQ(of.numVMaps(LWBLOCKID('W', 'G', 'H', 'T')), 0);
 }
 
+TEST(SceneTables, AnswerNeutrallyOnceTheirHostIsGone) {
+  // The module keeps table pointers for the whole process; with no scene current, every
+  // entry answers as for an unknown item instead of reaching a scene that is gone.
+  const LWItemInfo* ii = nullptr;
+  const LWObjectFuncs* of = nullptr;
+  const LWSceneInfo* si = nullptr;
+  const LWCameraInfo* ci = nullptr;
+  const LWSurfaceFuncs* sf = nullptr;
+  LWItemID cam = nullptr;
+  {
+    simhost::Host host;
+    cam = host.service<simhost::Scene>().addItem(LWI_CAMERA, "Camera");
+    host.service<simhost::Scene>().addSurface("Red", "Ball");
+    ii = static_cast<LWItemInfo*>(host.globalLookup(LWITEMINFO_GLOBAL, 0));
+    of = static_cast<LWObjectFuncs*>(host.globalLookup(LWOBJECTFUNCS_GLOBAL, 0));
+    si = static_cast<LWSceneInfo*>(host.globalLookup(LWSCENEINFO_GLOBAL, 0));
+    ci = static_cast<LWCameraInfo*>(host.globalLookup(LWCAMERAINFO_GLOBAL, 0));
+    sf = static_cast<LWSurfaceFuncs*>(host.globalLookup(LWSURFACEFUNCS_GLOBAL, 0));
+  }
+  EXPECT_EQ(ii->first(LWI_CAMERA, nullptr), nullptr);
+  EXPECT_EQ(ii->next(cam), nullptr);
+  EXPECT_EQ(ii->parent(cam), nullptr);
+  EXPECT_EQ(ii->type(cam), -1);
+  EXPECT_EQ(ii->name(cam), nullptr);
+  LWDVector v = {7, 7, 7};
+  ii->param(cam, LWIP_W_POSITION, 0, v);
+  EXPECT_EQ(v[0], 0);
+  EXPECT_EQ(ii->server(nullptr, "MasterHandler", 1), nullptr);
+  EXPECT_EQ(of->numObjects(), 0);
+  EXPECT_EQ(of->filename(0), nullptr);
+  EXPECT_EQ(of->refName(0), nullptr);
+  EXPECT_EQ(of->numVMaps(LWBLOCKID('T', 'X', 'U', 'V')), 0);
+  EXPECT_EQ(of->vmapName(LWBLOCKID('T', 'X', 'U', 'V'), 0), nullptr);
+  EXPECT_EQ(si->renderCamera(0), nullptr);
+  EXPECT_EQ(ci->zoomFactor(cam, 0), 0.0);
+  double h = 1, fv = 1;
+  ci->fovAngles(cam, 0, &h, &fv);
+  EXPECT_EQ(h, 0.0);
+  int w = 1, ht = 1;
+  ci->resolution(cam, &w, &ht);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(ci->pixelAspect(cam, 0), 1.0);
+  EXPECT_EQ(sf->first(), nullptr);
+  EXPECT_EQ(sf->next(nullptr), nullptr);
+  EXPECT_EQ(sf->name(nullptr), nullptr);
+  EXPECT_EQ(sf->sceneObject(nullptr), nullptr);
+}
+
 TEST(DirectoryService, AnswersTheTypesATestSets) {
   simhost::Host host;
   auto& d = host.service<simhost::Directories>();
