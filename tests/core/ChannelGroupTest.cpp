@@ -39,6 +39,20 @@ TEST(ChannelGroup, GreyRulesInSinglePrecision) {
   EXPECT_EQ(ChannelGroup::GreyAverage(w[0], w[1], w[2]), 3.0f * 0.33333334f);
 }
 
+TEST(ChannelGroup, GreyRulesKeepTheirOrderOfOperations) {
+  // For these values every other order gives another float: summing green and blue
+  // first, forming the luminance in double or with fused multiply-adds, dividing the
+  // sum by 3, or adding it up in double.
+  const float v[] = {0.815f, 0.308f, 0.671f};
+  EXPECT_EQ(ChannelGroup("L", 3, kRGBA, ChannelGroup::Luminance).Integrate(v), 0x1.007fcap-1f);
+  EXPECT_EQ(ChannelGroup("A", 3, kRGBA, ChannelGroup::Average).Integrate(v), 0x1.322d1p-1f);
+  float colour[4] = {};
+  float alpha = 0;
+  ChannelGroup("L", 3, kRGBA, ChannelGroup::Luminance).Integrate(alpha, colour, v);
+  EXPECT_EQ(alpha, 0x1.007fcap-1f);
+  EXPECT_EQ(colour[1], 0x1.007fcap-1f);
+}
+
 struct ColourCase {
   int count;
   ChannelGroup::groupType type;

@@ -119,6 +119,28 @@ TEST(ColourCorrection, TableOfValueCases) {
   }
 }
 
+TEST(ColourCorrection, EveryStepIsSinglePrecision) {
+  // Exact results of the steps in float; the same steps in double (or reordered) land on
+  // other floats in at least two channels of each colour.
+  const Correction c = Settings{.brightness = 0.9, .contrast = 1.3, .hue = 0.7, .saturation = 0.8, .invert = true}
+                           .correction();
+  const struct {
+    RGB in, out;
+  } cases[] = {
+      {{0.8f, 0.3f, 0.1f}, {0x1.b645a8p-3f, 0x1.e9eb58p-3f, 0x1.874538p-1f}},   // red largest
+      {{0.2f, 0.6f, 0.45f}, {0x1.7c1bdap-1f, 0x1.119bd4p-1f, 0x1.cac08p-2f}},   // green largest
+      {{0.35f, 0.1f, 0.9f}, {0x1.bf6a4p-4f, 0x1.7a6fbp-1f, 0x1.8d5p-4f}},       // blue largest
+  };
+  for (const auto& k : cases) {
+    RGB v = k.in;
+    c.Colour(v.r, v.g, v.b);
+    EXPECT_EQ(v.r, k.out.r);
+    EXPECT_EQ(v.g, k.out.g);
+    EXPECT_EQ(v.b, k.out.b);
+  }
+  EXPECT_EQ(c.Value(0.77f), 0x1.fe283p-3f);
+}
+
 TEST(ColourCorrection, FlagsAndReciprocalGamma) {
   EXPECT_FALSE(Settings{}.correction().active);
   EXPECT_FALSE(Settings{}.correction().gammaActive);
