@@ -32,7 +32,8 @@ void LWMessage::Warning(const char* line1, const char* line2) {
 }
 
 int LWMessage::YesNo(const char* title, const char* line1, const char* line2) {
-  if (auto* m = funcs(); m && m->yesNo) return m->yesNo(title, line1, line2);
+  // Callers compare with 1: any yes of the host reads as 1.
+  if (auto* m = funcs(); m && m->yesNo) return m->yesNo(title, line1, line2) != 0 ? 1 : 0;
   toStderr(title ? title : "question", line1, line2);
   return 0;
 }

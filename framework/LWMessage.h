@@ -17,7 +17,7 @@ class LWMessage : private GlobalBase<LWMessageFuncs> {
   static void Info(const char* line1, const char* line2 = nullptr);
   static void Error(const char* line1, const char* line2 = nullptr);
   static void Warning(const char* line1, const char* line2 = nullptr);
-  // Nonzero for yes; without the service the answer is no.
+  // 1 for yes, 0 for no; without the service the answer is no.
   static int YesNo(const char* title, const char* line1, const char* line2 = nullptr);
 
   static LWMessageFuncs* funcs() { return GlobalBase<LWMessageFuncs>::sharedGlobal(); }

@@ -1,6 +1,8 @@
 // Holders of the node output and node utility services. A node output holder that owns
 // its host output destroys it when it goes.
 #pragma once
+#include <string>
+
 #include "framework/GlobalBase.h"
 #include "hostapi/nodes.h"
 
@@ -13,6 +15,11 @@ class LWNodeOutput : private GlobalBase<LWNodeOutputFuncs> {
  public:
   LWNodeOutput(NodeID node = nullptr, NodeOutputID output = nullptr, bool owns = false)
       : node_(node), output_(output), owns_(owns) {}
+  // Creates an output of that connection type and name on the node and owns it; without
+  // the service there is no host output.
+  LWNodeOutput(NodeID node, ConnectionType type, const std::string& name) : node_(node), output_(nullptr), owns_(true) {
+    if (LWNodeOutputFuncs* f = getGlobal(); f && f->create) output_ = f->create(node, type, name.c_str());
+  }
   LWNodeOutput(const LWNodeOutput&) = delete;
   LWNodeOutput& operator=(const LWNodeOutput&) = delete;
   ~LWNodeOutput() override {

@@ -271,6 +271,50 @@ TEST_F(Adaptors, ModelerKeepsTheHostsItemFunctions) {
   }
 }
 
+// A host whose fact lookup throws stands for any failure inside an activation's set-up.
+void* lookupThatThrowsOnFacts(const char* name, int use) {
+  if (name && std::strcmp(name, "Product Info") == 0) throw std::runtime_error("host facts unreadable");
+  return simhost::Host::globalLookup(name, use);
+}
+
+TEST_F(Adaptors, ActivationThatThrowsAnswersFourWithOneBoxAndFillsNothing) {
+  struct Case {
+    const char* firstLine;
+    std::function<int(LWInstanceFuncs*)> activate;
+  } cases[] = {
+      {"An exception occured in TextureAdaptor::Activate():",
+       [](LWInstanceFuncs* inst) {
+         LWTextureHandler rec{inst, nullptr, nullptr, nullptr, nullptr};
+         const int r = TexAdaptor::Activate(5, &lookupThatThrowsOnFacts, &rec, nullptr);
+         return rec.evaluate || rec.flags ? -1 : r;
+       }},
+      {"An exception occured in ShaderAdaptor::Activate():",
+       [](LWInstanceFuncs* inst) {
+         LWShaderHandler rec{inst, nullptr, nullptr, nullptr, nullptr};
+         const int r = ShaAdaptor::Activate(4, &lookupThatThrowsOnFacts, &rec, nullptr);
+         return rec.evaluate || rec.flags ? -1 : r;
+       }},
+      {"An exception occured in NodeHandler::Activate():",
+       [](LWInstanceFuncs* inst) {
+         LWNodeHandler rec{inst, nullptr, nullptr, nullptr, nullptr, nullptr};
+         const int r = NodAdaptor::Activate(1, &lookupThatThrowsOnFacts, &rec, nullptr);
+         return rec.evaluate || rec.customPreview ? -1 : r;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstLine);
+    messages().clear();
+    LWInstanceFuncs inst{};
+    EXPECT_EQ(c.activate(&inst), AFUNC_BADAPP);
+    EXPECT_EQ(inst.create, nullptr);
+    auto boxes = errors();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].line1, c.firstLine);
+    EXPECT_EQ(boxes[0].line2, "host facts unreadable");
+  }
+  hkit::SetSuperGlobal(&simhost::Host::globalLookup);
+}
+
 TEST_F(Adaptors, InterfaceActivationChecksVersionAndRecord) {
   auto& server = texture;
   LWInstance inst = server.create();

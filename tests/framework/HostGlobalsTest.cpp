@@ -165,10 +165,13 @@ TEST_F(HostGlobals, NamedHandlesOfOneTypeKeepSeparateCounts) {
 
 TEST_F(HostGlobals, MessagesReachTheHost) {
   hkit::LWMessage::Error("zantoMap: Error", "detail");
-  host.service<simhost::Messages>().scriptAnswers({1});
+  // Whatever the host answers for yes reads as 1, and no as 0.
+  host.service<simhost::Messages>().scriptAnswers({1, 2, 0});
   EXPECT_EQ(hkit::LWMessage::YesNo("t", "q"), 1);
+  EXPECT_EQ(hkit::LWMessage::YesNo("t", "q"), 1);
+  EXPECT_EQ(hkit::LWMessage::YesNo("t", "q"), 0);
   auto all = host.service<simhost::Messages>().all();
-  ASSERT_EQ(all.size(), 2u);
+  ASSERT_EQ(all.size(), 4u);
   EXPECT_EQ(all[0].kind, "error");
   EXPECT_EQ(all[0].line1, "zantoMap: Error");
   EXPECT_EQ(all[0].line2, "detail");

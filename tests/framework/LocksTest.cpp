@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "framework/CriticalSection.h"
@@ -83,6 +84,33 @@ TEST_F(HostMutexes, NodeOutputDestroysOnlyWhatItOwns) {
   ASSERT_EQ(nodes.liveOutputs().size(), 1u);
   EXPECT_EQ(nodes.liveOutputs()[0].name, "Color");
   EXPECT_EQ(host.lookups("NodeOutputFuncs").held(), 0);
+}
+
+TEST_F(HostMutexes, NodeOutputMadeByNameCreatesAndOwnsItsHostOutput) {
+  activate(9);
+  auto& nodes = host.service<simhost::NodeServices>();
+  const NodeID node = nodes.makeNode();
+  {
+    hkit::LWNodeOutput colour(node, LWNODE_COLOUR, std::string("Colour"));
+    EXPECT_TRUE(colour.owns());
+    EXPECT_EQ(colour.node(), node);
+    ASSERT_NE(colour.output(), nullptr);
+    ASSERT_EQ(nodes.liveOutputs().size(), 1u);
+    EXPECT_EQ(nodes.liveOutputs()[0].name, "Colour");
+    EXPECT_EQ(nodes.liveOutputs()[0].node, node);
+    EXPECT_EQ(nodes.outputType(colour.output()), LWNODE_COLOUR);
+  }
+  EXPECT_TRUE(nodes.liveOutputs().empty());
+  EXPECT_EQ(nodes.destroyed(), 1);
+
+  // Without the service there is no host output, and nothing to destroy.
+  host.withhold("NodeOutputFuncs");
+  {
+    hkit::LWNodeOutput none(node, LWNODE_SCALAR, std::string("Alpha"));
+    EXPECT_EQ(none.output(), nullptr);
+  }
+  EXPECT_TRUE(nodes.liveOutputs().empty());
+  EXPECT_EQ(nodes.destroyed(), 1);
 }
 
 }  // namespace
