@@ -434,7 +434,7 @@ EXRWriter::EXRWriter(ConversionReader* source, hkit::BaseMonitor* progress, std:
   if (tileSize < 1) throw std::invalid_argument(textf("tile size %d is not a tile size", tileSize));
   const int width = GetWidth();
   if (width < 1 || fullHeight < 1)
-    throw std::runtime_error(textf("the source of %s has no pixels (%d x %d)", fileName.c_str(), width, fullHeight));
+    throw std::runtime_error("the source of " + fileName + " has no pixels" + textf(" (%d x %d)", width, fullHeight));
   const int cores = hkit::LightWave::GetNumCores();
   Imf::setGlobalThreadCount(2 * cores);
 

@@ -436,3 +436,40 @@ TEST(EXRWriter, ReportsThroughTheHostMonitor) {
     EXPECT_FALSE(monitors.latest().done);
   }
 }
+
+// Shapes at the edges of the level arithmetic: one-pixel-wide and one-row-high sources, a
+// single pixel, tile edges that are no powers of two (below 4 the progress still counts).
+// A constant source stays constant at every level, every tile of every level is written
+// and the counted progress reaches its total.
+TEST(EXRWriter, ConstantSourceOfEveryShape) {
+  struct Case {
+    int width, height, tile;
+    ExrFilterMode mode;
+  };
+  const std::vector<Case> cases = {
+      {1, 1, 64, EXR_FILTER_GAUSSIAN},   {1, 777, 32, EXR_FILTER_GAUSSIAN}, {777, 1, 32, EXR_FILTER_BOX},
+      {2, 3, 4, EXR_FILTER_DISTANCE},    {301, 97, 48, EXR_FILTER_GAUSSIAN}, {130, 257, 100, EXR_FILTER_BOX},
+      {31, 29, 3, EXR_FILTER_GAUSSIAN},  {2000, 9, 512, EXR_FILTER_BOX},    {5, 40, 1, EXR_FILTER_GAUSSIAN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " tile " << c.tile << " mode " << int(c.mode));
+    TempFile out("shape.exr");
+    MemoryReader reader(c.width, c.height, {{"H", Pixel::Half}, {"F", Pixel::Float}, {"I", Pixel::Int}},
+                        [](int, int, int ch) { return ch == 0 ? 0.3 : ch == 1 ? 0.7 : 123456789.0; });
+    RecordingMonitor monitor;
+    ASSERT_TRUE(Convert(reader, out.path, monitor, {.tile = c.tile, .mode = c.mode}));
+    EXPECT_EQ(monitor.counted, monitor.total);
+    EXPECT_EQ(reader.rowsDelivered(), c.height);
+    Imf::TiledInputFile file(out.path.c_str(), convtest::kReadBackThreads);
+    ASSERT_TRUE(file.isComplete());
+    for (int level = 0; level < file.numLevels(); ++level) {
+      const Level data = ReadLevel(file, level);
+      for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x) {
+          ASSERT_NEAR(data.at("F", x, y), 0.7, 1e-5) << "level " << level << " at " << x << "," << y;
+          ASSERT_NEAR(data.at("H", x, y), double(float(half(0.3f))), 2e-4) << "level " << level << " at " << x << "," << y;
+          ASSERT_EQ(data.at("I", x, y), 123456789.0) << "level " << level << " at " << x << "," << y;
+        }
+    }
+  }
+}
