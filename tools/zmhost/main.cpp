@@ -5,6 +5,7 @@
 
 #include "simhost/Host.h"
 #include "simhost/Module.h"
+#include "simhost/Monitors.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ int usage() {
 
 int servers(const std::string& path) {
   simhost::Host host;
+  // Progress monitors the module opens are drawn as a bar on the terminal.
+  host.service<simhost::Monitors>().drawTo(stderr);
   simhost::Module module;
   if (!module.loadFile(path)) {
     std::fprintf(stderr, "zmhost: %s\n", module.error().c_str());
