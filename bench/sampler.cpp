@@ -2,8 +2,12 @@
 // uncompressed) that the benchmark writes once into a private directory under /tmp and
 // reuses: a 1920 x 1080 screen sweeping the texture (coherent) and uniform random
 // points, bilinear and bicubic, on one thread and on every core. items_per_second is
-// lookups per second. The coherent runs also report the bytes the cache held after each
-// frame against the tiles of the last two frames.
+// lookups per second, every one a cache hit: the coherent runs load the tiles entering
+// the screen and run the eviction pass outside the timed region and report both per
+// frame, with the bytes the cache held after each frame against the tiles of the last
+// two frames. Work is handed out a screen row (or a chunk of random points) at a time,
+// as a renderer's threads take it, so a thread slowed by other work on the machine does
+// not hold up the rest.
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
@@ -19,6 +23,7 @@
 #include <atomic>
 #include <barrier>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -158,6 +163,12 @@ class Pool {
   std::atomic<bool> stop_{false};
 };
 
+// The next piece of work, on a cache line of its own: every thread takes from it.
+struct SharedCounter {
+  alignas(64) std::atomic<int> value{0};
+  char pad[64 - sizeof(std::atomic<int>)];
+};
+
 // Level 0 is read bicubically, the others bilinearly: the coherent runs choose the level.
 enum Filter { kBilinear = 0, kBicubic = 1 };
 
@@ -191,6 +202,26 @@ long long unionCount(const TileRect& a, const TileRect& b) {
   return a.count() + b.count() - overlap;
 }
 
+// Loads the tiles of the rectangle that the cache lacks (and marks every one used, as
+// the frame's lookups would); returns how many were loaded.
+int loadTiles(const TileSet& level, const TileRect& rect, const ChannelGroup* group) {
+  int loaded = 0;
+  float values[4];
+  for (int row = rect.y0; row <= rect.y1; ++row)
+    for (int column = rect.x0; column <= rect.x1; ++column) {
+      if (!level.GetTile(column, row)) ++loaded;
+      level.getTexel(values, column * kTile, row * kTile, group, 4);
+    }
+  return loaded;
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The timed region of an iteration is one frame of lookups, every one a cache hit: the
+// tiles at the screen's leading edge are loaded just before it, and the frame change
+// (the eviction pass) follows it, both untimed and reported on their own.
 void Coherent(benchmark::State& state, Filter filter, int threads) {
   zantoCoreImage& image = benchImage();
   const ChannelGroup* group = rgbaGroup(image);
@@ -200,56 +231,79 @@ void Coherent(benchmark::State& state, Filter filter, int threads) {
   image.Purge(true);
   Pool pool(threads);
   std::vector<double> sums(static_cast<std::size_t>(threads) * 8, 0.0);
+  SharedCounter nextRow;
   int frame = 0;
   const auto render = [&](int f) {
     double ox, oy;
     frameOrigin(f, levelSize, ox, oy);
+    nextRow.value.store(0, std::memory_order_relaxed);
     pool.run([&, ox, oy](int t) {
+      // Copies on this thread's stack: the loop reads them after every call.
+      const zantoCoreImage& img = image;
+      const ChannelGroup* const g = group;
+      const double step = texel;
       double sum = 0;
       float colour[4], alpha = 0;
-      for (int py = t; py < kScreenHeight; py += threads)
+      for (int py; (py = nextRow.value.fetch_add(1, std::memory_order_relaxed)) < kScreenHeight;)
         for (int px = 0; px < kScreenWidth; ++px) {
-          const UVPoint uv((ox + px) * texel, (oy + py) * texel);
-          sum += image.EvaluateSpot(uv, texel, texel, 1.0, group, colour, alpha, CI_Repeat, CI_Repeat) + colour[0];
+          const UVPoint uv((ox + px) * step, (oy + py) * step);
+          sum += img.EvaluateSpot(uv, step, step, 1.0, g, colour, alpha, CI_Repeat, CI_Repeat) + colour[0];
         }
       sums[static_cast<std::size_t>(t) * 8] += sum;
     });
   };
-  for (; frame < 2; ++frame) {  // warm the cache: later frames are hits but for the leading edge
+  for (; frame < 2; ++frame) {  // warm the cache
     render(frame);
     image.NewTime(frame);
   }
   std::uint64_t maxBytes = 0;
-  long long maxBound = 0;
+  long long maxBound = 0, tilesLoaded = 0, timedMisses = 0;
+  double loadSeconds = 0, evictSeconds = 0;
   bool within = true;
   const std::uint64_t fixed = 128 + 8 * static_cast<std::uint64_t>(image.GetNumLevels()) + 88 * image.GetNumLevels();
   const std::uint64_t tileBytes = 16 + 4 * (kTile * kTile * 2 + 16);
   for (auto _ : state) {
-    render(frame);
     state.PauseTiming();
-    const std::uint64_t bytes = image.usedMemory() - fixed;
     double ox, oy, px, py;
     frameOrigin(frame, levelSize, ox, oy);
     frameOrigin(frame - 1, levelSize, px, py);
-    const long long bound = unionCount(frameTiles(ox, oy, filter), frameTiles(px, py, filter));
-    maxBytes = std::max(maxBytes, bytes);
+    const TileRect rect = frameTiles(ox, oy, filter);
+    auto start = std::chrono::steady_clock::now();
+    tilesLoaded += loadTiles(*image.GetLevel(level), rect, group);
+    loadSeconds += seconds(start);
+    const std::uint64_t loadedBytes = image.usedMemory();
+    state.ResumeTiming();
+    render(frame);
+    state.PauseTiming();
+    const std::uint64_t bytes = image.usedMemory();
+    timedMisses += static_cast<long long>((bytes - loadedBytes) / tileBytes);
+    const long long bound = unionCount(rect, frameTiles(px, py, filter));
+    maxBytes = std::max(maxBytes, bytes - fixed);
     maxBound = std::max(maxBound, bound);
-    within = within && bytes <= static_cast<std::uint64_t>(bound) * tileBytes;
+    within = within && bytes - fixed <= static_cast<std::uint64_t>(bound) * tileBytes;
+    start = std::chrono::steady_clock::now();
     image.NewTime(frame);
+    evictSeconds += seconds(start);
     ++frame;
     state.ResumeTiming();
   }
   double total = 0;
   for (double s : sums) total += s;
   benchmark::DoNotOptimize(total);
+  const double frames = static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * kScreenWidth * kScreenHeight);
   state.counters["cache_MiB"] = static_cast<double>(maxBytes) / (1024.0 * 1024.0);
   state.counters["two_frames_MiB"] = static_cast<double>(maxBound) * tileBytes / (1024.0 * 1024.0);
   state.counters["within_two_frames"] = within ? 1 : 0;
+  state.counters["loads_per_frame"] = static_cast<double>(tilesLoaded) / frames;
+  state.counters["load_ms_per_frame"] = loadSeconds * 1e3 / frames;
+  state.counters["evict_ms_per_frame"] = evictSeconds * 1e3 / frames;
+  state.counters["timed_misses"] = static_cast<double>(timedMisses);
   image.Purge(true);
 }
 
-// Uniform random points on level 0 with every level-0 tile loaded first: hits only.
+// Uniform random points on level 0 with every level-0 tile loaded first: hits only. The
+// points come in chunks, each from its own seed, handed to whichever thread is free.
 void Random(benchmark::State& state, Filter filter, int threads) {
   zantoCoreImage& image = benchImage();
   const ChannelGroup* group = rgbaGroup(image);
@@ -258,30 +312,37 @@ void Random(benchmark::State& state, Filter filter, int threads) {
   for (int row = 0; row < finest.GetTilesDown(); ++row)
     for (int column = 0; column < finest.GetTilesAcross(); ++column)
       finest.getTexel(values, column * kTile, row * kTile, group, 4);
-  constexpr int kLookups = 1 << 19;  // per round, shared by the threads
+  constexpr int kChunk = 1 << 12, kChunks = 1 << 7;  // 2^19 lookups a round
   Pool pool(threads);
   std::vector<double> sums(static_cast<std::size_t>(threads) * 8, 0.0);
+  SharedCounter nextChunk;
   std::uint64_t round = 0;
   for (auto _ : state) {
     ++round;
+    nextChunk.value.store(0, std::memory_order_relaxed);
     pool.run([&](int t) {
-      std::uint64_t s = 0x9E3779B97F4A7C15ull * (round * 131 + static_cast<std::uint64_t>(t) + 1);
-      const auto next = [&s] {  // xorshift64*
-        s ^= s >> 12;
-        s ^= s << 25;
-        s ^= s >> 27;
-        return static_cast<double>((s * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53;
-      };
+      const zantoCoreImage& img = image;
+      const TileSet& level = finest;
+      const ChannelGroup* const g = group;
       double sum = 0;
       float colour[4], alpha = 0;
-      for (int i = t; i < kLookups; i += threads) {
-        UVPoint uv(next(), next());
-        if (filter == kBicubic) {
-          sum += image.EvaluateSpot(uv, 1.0 / kSize, 1.0 / kSize, 1.0, group, colour, alpha, CI_Repeat, CI_Repeat);
-        } else {
-          sum += finest.getBiLerpLocalTexel(uv.GetTexelCoordinates(kSize, kSize), group, colour, CI_Repeat, CI_Repeat);
+      for (int chunk; (chunk = nextChunk.value.fetch_add(1, std::memory_order_relaxed)) < kChunks;) {
+        std::uint64_t s = 0x9E3779B97F4A7C15ull * (round * kChunks + static_cast<std::uint64_t>(chunk) + 1);
+        const auto next = [&s] {  // xorshift64*
+          s ^= s >> 12;
+          s ^= s << 25;
+          s ^= s >> 27;
+          return static_cast<double>((s * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53;
+        };
+        for (int i = 0; i < kChunk; ++i) {
+          UVPoint uv(next(), next());
+          if (filter == kBicubic) {
+            sum += img.EvaluateSpot(uv, 1.0 / kSize, 1.0 / kSize, 1.0, g, colour, alpha, CI_Repeat, CI_Repeat);
+          } else {
+            sum += level.getBiLerpLocalTexel(uv.GetTexelCoordinates(kSize, kSize), g, colour, CI_Repeat, CI_Repeat);
+          }
+          sum += colour[0];
         }
-        sum += colour[0];
       }
       sums[static_cast<std::size_t>(t) * 8] += sum;
     });
@@ -289,7 +350,7 @@ void Random(benchmark::State& state, Filter filter, int threads) {
   double total = 0;
   for (double s : sums) total += s;
   benchmark::DoNotOptimize(total);
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kLookups);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kChunk * kChunks);
   state.counters["cache_MiB"] = static_cast<double>(image.usedMemory()) / (1024.0 * 1024.0);
 }
 

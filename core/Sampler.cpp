@@ -2,20 +2,16 @@
 // re-entrant; texel buffers live on the stack.
 #include "core/Sampler.h"
 
+#include <cpuid.h>
+#include <immintrin.h>
+
 #include <cmath>
+#include <cstring>
 
 #include "core/TileSet.h"
 #include "core/zantoCoreImage.h"
 
 namespace {
-
-// Texel positions beyond this are refused: their integer coordinates (and those of the
-// filter's neighbours) must fit an int.
-constexpr double kMaxTexelPosition = 1073741824.0;  // 2^30
-
-bool usablePosition(const UVPoint& p) {
-  return std::fabs(p.u) < kMaxTexelPosition && std::fabs(p.v) < kMaxTexelPosition;  // false for NaN
-}
 
 int groupValues(const ChannelGroup* group) { return std::min(group->GetNumChannels(), kMaxGroupValues); }
 
@@ -23,44 +19,138 @@ void zero(float* out, int n) {
   for (int i = 0; i < n; ++i) out[i] = 0.0f;
 }
 
-}  // namespace
-
-float TileSet::getBiLerpTexel(UVPoint& point, const ChannelGroup* group, float* out, CI_Tile wrapU,
-                              CI_Tile wrapV) const {
-  const UVPoint position = point.GetTexelCoordinates(levelWidth_, levelHeight_);
-  if (level_ == 0) return getBiCubicLocalTexel(position, group, out, wrapU, wrapV);
-  return getBiLerpLocalTexel(position, group, out, wrapU, wrapV);
+// Two neighbouring halves as one 32-bit lane.
+std::int32_t pairOf(const half* p) {
+  std::int32_t bits;
+  std::memcpy(&bits, p, sizeof bits);
+  return bits;
 }
 
-float TileSet::getBiLerpLocalTexel(UVPoint position, const ChannelGroup* group, float* out, CI_Tile wrapU,
-                                   CI_Tile wrapV) const {
+// a + b with a as the first operand, which decides the result when both are NaN (the
+// compiler would take either order for _mm_add_ps): the order the scalar sums have.
+inline __m128 addFirst(__m128 a, __m128 b) {
+  __asm__("addps %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
+inline __m128d addFirst(__m128d a, __m128d b) {
+  __asm__("addpd %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
+
+// The products summed as the scalar formula does: ((w10 t10 + w00 t00) + w01 t01) + w11 t11,
+// each lane one channel; t holds t00, t10, t01, t11 across the channels.
+inline __m128 bilerpSum(const float* w, __m128 t00, __m128 t10, __m128 t01, __m128 t11) {
+  __m128 sum = _mm_mul_ps(t10, _mm_set1_ps(w[1]));
+  sum = addFirst(sum, _mm_mul_ps(t00, _mm_set1_ps(w[0])));
+  sum = addFirst(sum, _mm_mul_ps(t01, _mm_set1_ps(w[2])));
+  return addFirst(sum, _mm_mul_ps(t11, _mm_set1_ps(w[3])));
+}
+
+}  // namespace
+
+void BilerpHalves4(const half* const* planes, std::size_t offset, std::size_t stride, const float* w, float* out) {
+  float t[4][4];  // [texel][channel]
+  for (int c = 0; c < 4; ++c) {
+    const half* p = planes[c] + offset;
+    t[0][c] = p[0];
+    t[1][c] = p[1];
+    t[2][c] = p[stride];
+    t[3][c] = p[stride + 1];
+  }
+  _mm_storeu_ps(out, bilerpSum(w, _mm_loadu_ps(t[0]), _mm_loadu_ps(t[1]), _mm_loadu_ps(t[2]), _mm_loadu_ps(t[3])));
+}
+
+__attribute__((target("f16c"))) void BilerpHalves4F16C(const half* const* planes, std::size_t offset,
+                                                       std::size_t stride, const float* w, float* out) {
+  // Per channel t00, t10, t01, t11, then transposed to one texel per register.
+  __m128 t[4];
+  for (int c = 0; c < 4; ++c) {
+    const half* p = planes[c] + offset;
+    t[c] = _mm_cvtph_ps(_mm_unpacklo_epi32(_mm_cvtsi32_si128(pairOf(p)), _mm_cvtsi32_si128(pairOf(p + stride))));
+  }
+  _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+  _mm_storeu_ps(out, bilerpSum(w, t[0], t[1], t[2], t[3]));
+}
+
+namespace {
+
+// Adds w x t of one texel to the sums of channels 0, 1 (lo) and 2, 3 (hi), in double:
+// product first, as the scalar sums are computed.
+inline void bicubicAdd(double w, __m128 t, __m128d& lo, __m128d& hi) {
+  const __m128d weight = _mm_set1_pd(w);
+  lo = addFirst(_mm_mul_pd(_mm_cvtps_pd(t), weight), lo);
+  hi = addFirst(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(t, t)), weight), hi);
+}
+
+inline void bicubicStore(__m128d lo, __m128d hi, float* out) {
+  _mm_storeu_ps(out, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+}
+
+}  // namespace
+
+void BicubicHalves4(const half* const* planes, std::size_t offset, std::size_t stride, const double* w, float* out) {
+  __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      const std::size_t at = offset + static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(i);
+      const float t[4] = {planes[0][at], planes[1][at], planes[2][at], planes[3][at]};
+      bicubicAdd(w[4 * j + i], _mm_loadu_ps(t), lo, hi);
+    }
+  bicubicStore(lo, hi, out);
+}
+
+__attribute__((target("f16c"))) void BicubicHalves4F16C(const half* const* planes, std::size_t offset,
+                                                        std::size_t stride, const double* w, float* out) {
+  __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+  for (int j = 0; j < 4; ++j) {
+    // Row j of each channel, then transposed to one column per register.
+    __m128 t[4];
+    for (int c = 0; c < 4; ++c) {
+      std::int64_t bits;
+      std::memcpy(&bits, planes[c] + offset + static_cast<std::size_t>(j) * stride, sizeof bits);
+      t[c] = _mm_cvtph_ps(_mm_cvtsi64_si128(bits));
+    }
+    _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+    for (int i = 0; i < 4; ++i) bicubicAdd(w[4 * j + i], t[i], lo, hi);
+  }
+  bicubicStore(lo, hi, out);
+}
+
+bool CpuHasF16C() {
+  // F16C instructions are VEX-encoded: the system must save the AVX state too.
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  if (!(ecx & bit_OSXSAVE) || !(ecx & bit_AVX) || !(ecx & bit_F16C)) return false;
+  unsigned xcr0Low = 0, xcr0High = 0;
+  __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+  return (xcr0Low & 0x6u) == 0x6u;  // SSE and AVX state enabled
+}
+
+float TileSet::getBiLerpWrapped(UVPoint position, const ChannelGroup* group, float* out, CI_Tile wrapU,
+                                CI_Tile wrapV) const {
   const int k = groupValues(group);
-  if (!usablePosition(position)) {
+  if (!UsableTexelPosition(position)) {
     zero(out, k);
     return 0.0f;
   }
-  const int floorX = FloorToInt(position.u), floorY = FloorToInt(position.v);
-  int x0 = floorX, y0 = floorY;
+  int x0 = FloorToInt(position.u), y0 = FloorToInt(position.v);
+  const float fx = static_cast<float>(position.u) - static_cast<float>(x0);
+  const float fy = static_cast<float>(position.v) - static_cast<float>(y0);
   int x1 = x0 + 1, y1 = y0 + 1;
   const bool vx0 = WrapTexel(x0, levelWidth_, wrapU), vx1 = WrapTexel(x1, levelWidth_, wrapU);
   const bool vy0 = WrapTexel(y0, levelHeight_, wrapV), vy1 = WrapTexel(y1, levelHeight_, wrapV);
-  float texels[4][kMaxGroupValues] = {};  // (x0, y0), (x1, y0), (x0, y1), (x1, y1)
-  float *t00 = texels[0], *t10 = texels[1], *t01 = texels[2], *t11 = texels[3];
   const bool v00 = vx0 && vy0, v10 = vx1 && vy0, v01 = vx0 && vy1, v11 = vx1 && vy1;
-  // Mostly the four lie side by side in one tile.
-  if (!(v00 && v11 && x1 == x0 + 1 && y1 == y0 + 1 && readBlock(x0, y0, 2, 2, group, k, t00))) {
-    TileCursor cursor;
-    if (v00) getTexel(t00, x0, y0, group, k, cursor);
-    if (v10) getTexel(t10, x1, y0, group, k, cursor);
-    if (v01) getTexel(t01, x0, y1, group, k, cursor);
-    if (v11) getTexel(t11, x1, y1, group, k, cursor);
-  }
   if (!v00 && !v10 && !v01 && !v11) {
     zero(out, k);
     return 0.0f;
   }
-  const float fx = static_cast<float>(position.u) - static_cast<float>(floorX);
-  const float fy = static_cast<float>(position.v) - static_cast<float>(floorY);
+  float texels[4][kMaxGroupValues] = {};  // (x0, y0), (x1, y0), (x0, y1), (x1, y1)
+  const float *t00 = texels[0], *t10 = texels[1], *t01 = texels[2], *t11 = texels[3];
+  TileCursor cursor;
+  if (v00) getTexel(texels[0], x0, y0, group, k, cursor);
+  if (v10) getTexel(texels[1], x1, y0, group, k, cursor);
+  if (v01) getTexel(texels[2], x0, y1, group, k, cursor);
+  if (v11) getTexel(texels[3], x1, y1, group, k, cursor);
   const float w00 = (1.0f - fy) * (1.0f - fx) * (v00 ? 1.0f : 0.0f);
   const float w10 = (1.0f - fy) * fx * (v10 ? 1.0f : 0.0f);
   const float w01 = (1.0f - fx) * fy * (v01 ? 1.0f : 0.0f);
@@ -72,11 +162,26 @@ float TileSet::getBiLerpLocalTexel(UVPoint position, const ChannelGroup* group, 
 float TileSet::getBiCubicLocalTexel(UVPoint position, const ChannelGroup* group, float* out, CI_Tile wrapU,
                                     CI_Tile wrapV) const {
   const int k = groupValues(group);
-  if (!usablePosition(position)) {
+  if (!UsableTexelPosition(position)) {
     zero(out, k);
     return 0.0f;
   }
   const int x1 = FloorToInt(position.u), y1 = FloorToInt(position.v);
+  const double fx = position.u - x1;
+  const double fy = position.v - y1;
+  const double wx[4] = {CubicBSpline(fx + 1.0), CubicBSpline(fx), CubicBSpline(1.0 - fx),
+                        CubicBSpline((1.0 - fx) + 1.0)};
+  const double wy[4] = {CubicBSpline(fy + 1.0), CubicBSpline(fy), CubicBSpline(1.0 - fy),
+                        CubicBSpline((1.0 - fy) + 1.0)};
+  double weights[16];  // texel (column i, row j) at 4 j + i
+  double coverage = 0.0;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      weights[4 * j + i] = wx[i] * wy[j];
+      coverage += weights[4 * j + i];
+    }
+  // Mostly the sixteen lie inside the level, side by side in one tile: all valid.
+  if (bicubicInTile(x1 - 1, y1 - 1, weights, group, k, out)) return static_cast<float>(coverage);
   int columns[4], rows[4];
   bool validColumn[4], validRow[4];
   for (int i = 0; i < 4; ++i) {
@@ -87,41 +192,60 @@ float TileSet::getBiCubicLocalTexel(UVPoint position, const ChannelGroup* group,
   }
   float texels[4][4][kMaxGroupValues] = {};
   bool any = false;
-  const bool allValid = validColumn[0] && validColumn[1] && validColumn[2] && validColumn[3] && validRow[0] &&
-                        validRow[1] && validRow[2] && validRow[3];
-  // Mostly the sixteen lie side by side in one tile.
-  if (allValid && columns[3] == columns[0] + 3 && rows[3] == rows[0] + 3 &&
-      readBlock(columns[0], rows[0], 4, 4, group, k, texels[0][0])) {
-    any = true;
-  } else {
-    TileCursor cursor;
-    for (int j = 0; j < 4; ++j)
-      for (int i = 0; i < 4; ++i)
-        if (validColumn[i] && validRow[j]) {
-          getTexel(texels[j][i], columns[i], rows[j], group, k, cursor);
-          any = true;
-        }
-  }
+  TileCursor cursor;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i)
+      if (validColumn[i] && validRow[j]) {
+        getTexel(texels[j][i], columns[i], rows[j], group, k, cursor);
+        any = true;
+      }
   if (!any) {
     zero(out, k);
     return 0.0f;
   }
-  const double fx = position.u - x1;
-  const double fy = position.v - y1;
-  const double wx[4] = {CubicBSpline(fx + 1.0), CubicBSpline(fx), CubicBSpline(1.0 - fx),
-                        CubicBSpline((1.0 - fx) + 1.0)};
-  const double wy[4] = {CubicBSpline(fy + 1.0), CubicBSpline(fy), CubicBSpline(1.0 - fy),
-                        CubicBSpline((1.0 - fy) + 1.0)};
   double sums[kMaxGroupValues] = {};
-  double coverage = 0.0;
   for (int j = 0; j < 4; ++j)
-    for (int i = 0; i < 4; ++i) {
-      const double w = wx[i] * wy[j];
-      coverage += w;
-      for (int c = 0; c < k; ++c) sums[c] += w * static_cast<double>(texels[j][i][c]);
-    }
+    for (int i = 0; i < 4; ++i)
+      for (int c = 0; c < k; ++c) sums[c] += weights[4 * j + i] * static_cast<double>(texels[j][i][c]);
   for (int c = 0; c < k; ++c) out[c] = static_cast<float>(sums[c]);
   return static_cast<float>(coverage);
+}
+
+bool TileSet::bicubicInTile(int x, int y, const double* weights, const ChannelGroup* group, int n, float* out) const {
+  if (x < 0 || y < 0 || x > levelWidth_ - 4 || y > levelHeight_ - 4) return false;
+  int column, row, localX, localY;
+  locate(x, y, column, row, localX, localY);
+  if (localX + 4 > tileWidth_ || localY + 4 > tileHeight_) return false;
+  const DynamicTile* tile = tileAt(column, row);
+  const std::size_t stride = tile ? static_cast<std::size_t>(tile->GetWidth()) : 0;
+  const std::size_t offset = static_cast<std::size_t>(localY) * stride + static_cast<std::size_t>(localX);
+  if (n == 4 && tile) {  // mostly four channels of halves
+    const half* planes[4];
+    bool halves = true;
+    for (int i = 0; i < 4; ++i) {
+      planes[i] = tile->PlaneAt(group->GetIndex(i)).halves;
+      halves = halves && planes[i];
+    }
+    if (halves) {
+      FastHalfKernels().bicubic(planes, offset, stride, weights, out);
+      return true;
+    }
+  }
+  for (int c = 0; c < n; ++c) {
+    const TilePlane& plane = tile ? tile->PlaneAt(group->GetIndex(c)) : DynamicTile::NoPlane();
+    float t[16] = {};  // texel (i, j) at 4 j + i
+    if (plane.halves) {
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+          t[4 * j + i] = plane.halves[offset + static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(i)];
+    } else if (plane.store) {
+      ReadFloatBlock(*plane.store, localX, localY, 4, 4, t, 1);
+    }
+    double sum = 0.0;
+    for (int i = 0; i < 16; ++i) sum += weights[i] * static_cast<double>(t[i]);
+    out[c] = static_cast<float>(sum);
+  }
+  return true;
 }
 
 float TileSet::getDeltaTexel(UVPoint& position, UVPoint offset, const ChannelGroup* group, float& out,
@@ -147,7 +271,7 @@ float TileSet::getLocalTexel(UVPoint& point, const ChannelGroup* group, float* o
                              CI_Tile wrapV) const {
   const int k = groupValues(group);
   const UVPoint position = point.GetTexelCoordinates(levelWidth_, levelHeight_);
-  if (usablePosition(position)) {
+  if (UsableTexelPosition(position)) {
     int x = FloorToInt(position.u), y = FloorToInt(position.v);
     if (WrapTexel(x, levelWidth_, wrapU) && WrapTexel(y, levelHeight_, wrapV)) {
       getTexel(out, x, y, group, k);
@@ -158,12 +282,11 @@ float TileSet::getLocalTexel(UVPoint& point, const ChannelGroup* group, float* o
   return 0.0f;
 }
 
-bool zantoCoreImage::canSample(const UVPoint& point, const ChannelGroup* group) const {
+inline bool zantoCoreImage::canSample(const UVPoint& point, const ChannelGroup* group) const {
   if (!source_ || !group || levelCount_ < 1) return false;
-  for (int i = 0; i < groupValues(group); ++i) {
-    const int index = group->GetIndex(i);
-    if (index < 0 || index >= channelCount_) return false;
-  }
+  const int k = groupValues(group);
+  for (int i = 0; i < k; ++i)
+    if (static_cast<unsigned>(group->GetIndex(i)) >= static_cast<unsigned>(channelCount_)) return false;
   // Level 0 has the largest texel positions.
   const TileSet& finest = *levels_[0];
   return std::fabs(point.u) * finest.GetLevelWidth() < kMaxTexelPosition &&

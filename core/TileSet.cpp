@@ -90,6 +90,7 @@ DynamicTile* TileSet::loadTile(int column, int row, std::size_t slot) const {
   }
   for (int i = 0; i < tile->GetNumChannels(); ++i)
     if (BaseImageChannel* store = tile->channelAt(i)->GetStore()) store->PostShuffle();
+  tile->IndexPlanes();
   tile->AddReference();
   DynamicTile* published = tile.release();
   slots_[slot].store(published, std::memory_order_release);

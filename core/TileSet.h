@@ -7,6 +7,7 @@
 // loading and releasing of tiles; it is taken under the image lock and before the
 // provider lock.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "core/Cacheable.h"
 #include "core/ChannelGroup.h"
 #include "core/DynamicTile.h"
+#include "core/Sampler.h"
 #include "core/UVPoint.h"
 #include "core/Wrap.h"
 #include "framework/CriticalSection.h"
@@ -81,10 +83,18 @@ class TileSet : public Cacheable, public krv::CriticalSection {
   };
   // getTexel through the cursor's tile when the texel lies in it; n <= kMaxGroupValues.
   void getTexel(float* out, int x, int y, const ChannelGroup* group, int n, TileCursor& cursor) const;
-  // Texels (x + j, y + i) for j < w, i < h, all inside the level, when they lie in one
-  // tile: n <= kMaxGroupValues values of texel (j, i) from out[(i x w + j) x
-  // kMaxGroupValues]. False, reading nothing, when they do not.
-  bool readBlock(int x, int y, int w, int h, const ChannelGroup* group, int n, float* out) const;
+  // out[i] = w10 t10[i] + w00 t00[i] + w01 t01[i] + w11 t11[i] over texels (x, y) to
+  // (x + 1, y + 1), when all four lie inside the level and in one tile (so every one is
+  // valid whatever the wrap modes); false, writing nothing, otherwise. The bilinear
+  // read's common case, reading the samples straight from the tile.
+  bool bilinearInTile(int x, int y, float w00, float w10, float w01, float w11, const ChannelGroup* group, int n,
+                      float* out) const;
+  // The bicubic sums of getBiCubicLocalTexel over texels (x, y) to (x + 3, y + 3), with
+  // the weight of texel (x + i, y + j) at weights[4 j + i], when all sixteen lie inside
+  // the level and in one tile; false, writing nothing, otherwise.
+  bool bicubicInTile(int x, int y, const double* weights, const ChannelGroup* group, int n, float* out) const;
+  // getBiLerpLocalTexel by the whole validity rule, for every position.
+  float getBiLerpWrapped(UVPoint position, const ChannelGroup* group, float* out, CI_Tile wrapU, CI_Tile wrapV) const;
   // Tile (column, row) and local position of texel (x, y).
   void locate(int x, int y, int& column, int& row, int& localX, int& localY) const;
   // The tile of a slot, loaded on a miss and marked used; null when there is nothing to
@@ -142,26 +152,70 @@ inline const DynamicTile* TileSet::tileAt(int column, int row) const {
 
 inline void TileSet::findStores(const DynamicTile* tile, const ChannelGroup* group, int n,
                                 const BaseImageChannel** stores) {
-  const int channels = tile ? tile->GetNumChannels() : 0;
-  for (int i = 0; i < n; ++i) {
-    const int index = group->GetIndex(i);
-    stores[i] =
-        static_cast<unsigned>(index) < static_cast<unsigned>(channels) ? tile->channelAt(index)->GetStore() : nullptr;
-  }
+  for (int i = 0; i < n; ++i) stores[i] = tile ? tile->StoreAt(group->GetIndex(i)) : nullptr;
 }
 
-inline bool TileSet::readBlock(int x, int y, int w, int h, const ChannelGroup* group, int n, float* out) const {
+// Inline, so that the spot evaluation reaches the in-tile read without a call.
+inline float TileSet::getBiLerpTexel(UVPoint& point, const ChannelGroup* group, float* out, CI_Tile wrapU,
+                                     CI_Tile wrapV) const {
+  const UVPoint position = point.GetTexelCoordinates(levelWidth_, levelHeight_);
+  if (level_ == 0) return getBiCubicLocalTexel(position, group, out, wrapU, wrapV);
+  return getBiLerpLocalTexel(position, group, out, wrapU, wrapV);
+}
+
+// Forced inline into the spot evaluation, which calls it for nearly every lookup (the
+// call alone cost about 5% of a lookup there); the rest of the rule is getBiLerpWrapped.
+[[gnu::always_inline]] inline float TileSet::getBiLerpLocalTexel(UVPoint position, const ChannelGroup* group,
+                                                                 float* out, CI_Tile wrapU, CI_Tile wrapV) const {
+  if (UsableTexelPosition(position)) {
+    const int x = FloorToInt(position.u), y = FloorToInt(position.v);
+    const float fx = static_cast<float>(position.u) - static_cast<float>(x);
+    const float fy = static_cast<float>(position.v) - static_cast<float>(y);
+    const float w00 = (1.0f - fy) * (1.0f - fx);
+    const float w10 = (1.0f - fy) * fx;
+    const float w01 = (1.0f - fx) * fy;
+    const float w11 = fy * fx;
+    if (bilinearInTile(x, y, w00, w10, w01, w11, group, std::min(group->GetNumChannels(), kMaxGroupValues), out))
+      return w10 + w00 + w01 + w11;
+  }
+  return getBiLerpWrapped(position, group, out, wrapU, wrapV);
+}
+
+inline bool TileSet::bilinearInTile(int x, int y, float w00, float w10, float w01, float w11,
+                                    const ChannelGroup* group, int n, float* out) const {
+  if (x < 0 || y < 0 || x > levelWidth_ - 2 || y > levelHeight_ - 2) return false;
   int column, row, localX, localY;
   locate(x, y, column, row, localX, localY);
-  if (localX + w > tileWidth_ || localY + h > tileHeight_) return false;
-  const BaseImageChannel* stores[kMaxGroupValues];
-  findStores(tileAt(column, row), group, n, stores);
-  for (int i = 0; i < n; ++i) {
-    if (stores[i]) {
-      ReadFloatBlock(*stores[i], localX, localY, w, h, out + i, kMaxGroupValues);
-    } else {
-      for (int t = 0; t < w * h; ++t) out[t * kMaxGroupValues + i] = 0.0f;
+  if (localX + 2 > tileWidth_ || localY + 2 > tileHeight_) return false;
+  const DynamicTile* tile = tileAt(column, row);
+  const std::size_t stride = tile ? static_cast<std::size_t>(tile->GetWidth()) : 0;
+  const std::size_t offset = static_cast<std::size_t>(localY) * stride + static_cast<std::size_t>(localX);
+  if (n == 4 && tile) {  // mostly four channels of halves
+    const half* planes[4];
+    bool halves = true;
+    for (int i = 0; i < 4; ++i) {
+      planes[i] = tile->PlaneAt(group->GetIndex(i)).halves;
+      halves = halves && planes[i];
     }
+    if (halves) {
+      const float w[4] = {w00, w10, w01, w11};
+      FastHalfKernels().bilerp(planes, offset, stride, w, out);
+      return true;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const TilePlane& plane = tile ? tile->PlaneAt(group->GetIndex(i)) : DynamicTile::NoPlane();
+    float t[4] = {};  // (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1)
+    if (plane.halves) {
+      const half* p = plane.halves + offset;
+      t[0] = p[0];
+      t[1] = p[1];
+      t[2] = p[stride];
+      t[3] = p[stride + 1];
+    } else if (plane.store) {
+      ReadFloatBlock(*plane.store, localX, localY, 2, 2, t, 1);
+    }
+    out[i] = w10 * t[1] + w00 * t[0] + w01 * t[2] + w11 * t[3];
   }
   return true;
 }
@@ -170,11 +224,8 @@ inline void TileSet::getTexel(float* out, int x, int y, const ChannelGroup* grou
   int column, row, localX, localY;
   locate(x, y, column, row, localX, localY);
   const DynamicTile* tile = tileAt(column, row);
-  const int channels = tile ? tile->GetNumChannels() : 0;
   for (int i = 0; i < n; ++i) {
-    const int index = group->GetIndex(i);
-    const BaseImageChannel* store =
-        static_cast<unsigned>(index) < static_cast<unsigned>(channels) ? tile->channelAt(index)->GetStore() : nullptr;
+    const BaseImageChannel* store = tile ? tile->StoreAt(group->GetIndex(i)) : nullptr;
     out[i] = store ? ReadFloat(*store, localX, localY) : 0.0f;
   }
 }
