@@ -7,6 +7,7 @@ bool WrapReset(int&, int, int) { return false; }
 
 bool WrapRepeat(int& c, int lo, int hi) {
   const std::int64_t n = static_cast<std::int64_t>(hi) - lo + 1;
+  if (n < 1) return false;  // an empty axis has no texel
   std::int64_t r = (static_cast<std::int64_t>(c) - lo) % n;
   if (r < 0) r += n;
   c = static_cast<int>(lo + r);
@@ -15,6 +16,11 @@ bool WrapRepeat(int& c, int lo, int hi) {
 
 bool WrapMirror(int& c, int lo, int hi) {
   const std::int64_t p = static_cast<std::int64_t>(hi) - lo;
+  if (p < 0) return false;  // an empty axis has no texel
+  if (p == 0) {              // one texel: no period to reflect in
+    c = lo;
+    return true;
+  }
   const std::int64_t offset = static_cast<std::int64_t>(c) - lo;
   const float q = std::floor(static_cast<float>(offset) / static_cast<float>(p));
   std::int64_t r = offset % p;
@@ -25,6 +31,7 @@ bool WrapMirror(int& c, int lo, int hi) {
 }
 
 bool WrapEdge(int& c, int lo, int hi) {
+  if (hi < lo) return false;  // an empty axis has no texel
   c = c < lo ? lo : (c > hi ? hi : c);
   return true;
 }

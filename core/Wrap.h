@@ -13,6 +13,7 @@ enum CI_Tile : std::int32_t {
   CI_Reset4 = 4,  // reset, as 0
 };
 
+// Called alone, every entry gives lo when hi = lo and no texel when hi < lo.
 using WrapFunc = bool (*)(int& c, int lo, int hi);
 
 bool WrapReset(int& c, int lo, int hi);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/EXRProvider.h"
 
@@ -32,8 +33,16 @@ bool zantoCoreImage::Open(const char* path) {
 void zantoCoreImage::Adopt(std::unique_ptr<ImageProvider> source) {
   krv::ScopedLock lock(*this);
   Purge(false);
-  source_ = std::move(source);
-  Init();
+  // The old source stays until the new level tables stand: when Init fails it leaves the
+  // old tables, which only fit the old source, so that source comes back with them.
+  std::unique_ptr<ImageProvider> previous = std::exchange(source_, std::move(source));
+  try {
+    Init();
+  } catch (...) {
+    source_ = std::move(previous);
+    preview_.Init(source_.get());
+    throw;
+  }
 }
 
 void zantoCoreImage::Init() {

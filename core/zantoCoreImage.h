@@ -33,7 +33,8 @@ class zantoCoreImage : public Cacheable, public Aquireable, private krv::Critica
   // acceptance test or the opening pass to the caller.
   bool Open(const char* path);
   // Makes an opened source the image's source (the end of Open): every tile of the old
-  // one is released and the levels are rebuilt.
+  // one is released and the levels are rebuilt. When the rebuild throws, the old source
+  // and its levels stay (without their tiles) and the exception passes on.
   void Adopt(std::unique_ptr<ImageProvider> source);
   // Rebuilds the level tables from the source.
   void Init();

@@ -252,6 +252,26 @@ TEST_F(EXRProviderTest, ReadPixmapReadsTheCoarsestLevelLargerThanThePicture) {
   EXPECT_EQ(row[2 * 4095 + 1], static_cast<float>(half(4095.0f)));
 }
 
+// The level is read in level coordinates from its data-window origin, whatever the
+// origin and the sample types.
+TEST_F(EXRProviderTest, ReadPixmapOfAWindowOffTheOrigin) {
+  const ExrLayout layout{.width = 40, .height = 24, .tileWidth = 16, .tileHeight = 8, .rounding = Imf::ROUND_UP,
+                         .originX = 7, .originY = -3, .channels = {{"F", Imf::FLOAT}, {"U", Imf::UINT}}};
+  testimg::writeTiled(dir / "window.exr", layout);
+  EXRProvider source(dir / "window.exr");
+  ASSERT_TRUE(source.IsOpen());
+  std::vector<float> pixels(10 * 6 * 2, -1.0f);
+  ASSERT_TRUE(source.ReadPixmap(pixels.data(), 10, 6));  // level 1, 20 x 12: rx = ry = 2
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x)
+      for (int c = 0; c < 2; ++c) {
+        const float value = testimg::defaultValue(c, 1, 2 * x, 2 * y);
+        // The unsigned int channel reads through the int store's scale.
+        const float expected = c == 0 ? value : Pixel::Convert<float>(static_cast<int>(value));
+        ASSERT_EQ(pixels[static_cast<std::size_t>((y * 10 + x) * 2 + c)], expected) << x << ", " << y << " channel " << c;
+      }
+}
+
 TEST(ImageProvider, SetFileNameKeepsThePartAfterTheLastSeparator) {
   const std::pair<const char*, const char*> cases[] = {
       {"/a/b/c.exr", "c.exr"}, {"C:image.exr", "image.exr"}, {"plain.exr", "plain.exr"},

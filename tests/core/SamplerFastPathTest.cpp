@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "TestImages.h"
@@ -95,54 +97,113 @@ float spread(int c, int level, int x, int y) {
   return static_cast<float>(static_cast<int>(h % 4001u) - 2000) / 373.0f;
 }
 
-// Every level of images with small, odd and power-of-two tiles, of halves and of mixed
-// sample types, every group, every wrap mode: points inside, on tile seams, at the edges
-// and outside.
-TEST(SamplerFastPath, InTileReadsMatchTheTexelByTexelRule) {
-  using Channels = std::vector<std::pair<std::string, Pixel::Type>>;
-  const Channels halves = {{"R", Pixel::Half}, {"G", Pixel::Half}, {"B", Pixel::Half}, {"A", Pixel::Half}};
-  const Channels mixed = {{"R", Pixel::Half}, {"G", Pixel::Float}, {"B", Pixel::Short}, {"A", Pixel::UChar},
-                          {"Z", Pixel::Int}};
-  struct Layout {
-    int width, height, tile, levels;
-    const Channels* channels;
-  };
-  const Layout layouts[] = {{77, 45, 8, 5, &halves}, {64, 64, 16, 7, &halves}, {50, 31, 7, 5, &mixed},
-                            {40, 40, 5, 4, &halves}};
+// Compares both filters' reads with the texel-by-texel rule on every level of the image,
+// for every group of its first group layer and every wrap mode, at random texel positions
+// (every third one on a column seam, every fifth on a row seam of tiles of that size);
+// returns how many points lay well inside a level.
+int expectFastReadsMatchTheRule(const zantoCoreImage& image, int tileWidth, int tileHeight, int points,
+                                std::uint64_t& state) {
   const CI_Tile wraps[] = {CI_Reset, CI_Repeat, CI_Mirror, CI_Edge, CI_Reset4, static_cast<CI_Tile>(7)};
-  std::uint64_t state = 12345;
   const auto uniform = [&state] {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<double>(state >> 11) * 0x1.0p-53;
   };
+  const Layer& groups = image.GetSource()->GetLayers(false)[0];
   int fast = 0;
-  for (const Layout& layout : layouts) {
-    MemoryImage m(layout.width, layout.height, layout.tile, layout.levels, *layout.channels, spread);
-    const Layer& groups = m.source->GetLayers(false)[0];
-    for (int l = 0; l < layout.levels; ++l) {
-      const TileSet& level = *m.image.GetLevel(l);
-      for (int i = 0; i < 1500; ++i) {
-        const ChannelGroup* group = groups[static_cast<std::size_t>(i) % groups.size()].get();
-        // Texel positions; every third one on a tile seam.
-        UVPoint p(uniform() * (level.GetLevelWidth() + 6) - 3, uniform() * (level.GetLevelHeight() + 6) - 3);
-        if (i % 3 == 0) p.u = std::floor(p.u / layout.tile) * layout.tile - 0.5 + (i % 2);
-        const CI_Tile wrapU = wraps[i % 6], wrapV = wraps[(i / 6) % 6];
-        SCOPED_TRACE(testing::Message() << layout.width << "x" << layout.height << " tile " << layout.tile << " level "
-                                        << l << " group " << group->GetName() << " at " << p.u << ", " << p.v
-                                        << " wrap " << wrapU << ", " << wrapV);
-        const int k = std::min(group->GetNumChannels(), kMaxGroupValues);
-        float got[kMaxGroupValues], want[kMaxGroupValues];
-        ASSERT_TRUE(sameBits(level.getBiLerpLocalTexel(p, group, got, wrapU, wrapV),
-                             plainBilinear(level, p, group, want, wrapU, wrapV)));
-        ASSERT_EQ(std::memcmp(got, want, sizeof(float) * static_cast<std::size_t>(k)), 0);
-        ASSERT_TRUE(sameBits(level.getBiCubicLocalTexel(p, group, got, wrapU, wrapV),
-                             plainBicubic(level, p, group, want, wrapU, wrapV)));
-        ASSERT_EQ(std::memcmp(got, want, sizeof(float) * static_cast<std::size_t>(k)), 0);
-        fast += p.u >= 1 && p.v >= 1 && p.u < level.GetLevelWidth() - 3 && p.v < level.GetLevelHeight() - 3;
-      }
+  for (int l = 0; l < image.GetNumLevels(); ++l) {
+    const TileSet& level = *image.GetLevel(l);
+    for (int i = 0; i < points; ++i) {
+      const ChannelGroup* group = groups[static_cast<std::size_t>(i) % groups.size()].get();
+      UVPoint p(uniform() * (level.GetLevelWidth() + 6) - 3, uniform() * (level.GetLevelHeight() + 6) - 3);
+      if (i % 3 == 0) p.u = std::floor(p.u / tileWidth) * tileWidth - 0.5 + (i % 2);
+      if (i % 5 == 0) p.v = std::floor(p.v / tileHeight) * tileHeight - 0.5 + (i % 2);
+      const CI_Tile wrapU = wraps[i % 6], wrapV = wraps[(i / 6) % 6];
+      SCOPED_TRACE(testing::Message() << image.GetSource()->GetFileName() << " tile " << tileWidth << "x"
+                                      << tileHeight << " level " << l << " group " << group->GetName() << " at "
+                                      << p.u << ", " << p.v << " wrap " << wrapU << ", " << wrapV);
+      const int k = std::min(group->GetNumChannels(), kMaxGroupValues);
+      float got[kMaxGroupValues], want[kMaxGroupValues];
+      EXPECT_TRUE(sameBits(level.getBiLerpLocalTexel(p, group, got, wrapU, wrapV),
+                           plainBilinear(level, p, group, want, wrapU, wrapV)));
+      EXPECT_EQ(std::memcmp(got, want, sizeof(float) * static_cast<std::size_t>(k)), 0);
+      EXPECT_TRUE(sameBits(level.getBiCubicLocalTexel(p, group, got, wrapU, wrapV),
+                           plainBicubic(level, p, group, want, wrapU, wrapV)));
+      EXPECT_EQ(std::memcmp(got, want, sizeof(float) * static_cast<std::size_t>(k)), 0);
+      if (testing::Test::HasFailure()) return fast;
+      fast += p.u >= 1 && p.v >= 1 && p.u < level.GetLevelWidth() - 3 && p.v < level.GetLevelHeight() - 3;
     }
   }
+  return fast;
+}
+
+using Channels = std::vector<std::pair<std::string, Pixel::Type>>;
+const Channels kHalves = {{"R", Pixel::Half}, {"G", Pixel::Half}, {"B", Pixel::Half}, {"A", Pixel::Half}};
+const Channels kMixed = {{"R", Pixel::Half}, {"G", Pixel::Float}, {"B", Pixel::Short}, {"A", Pixel::UChar},
+                         {"Z", Pixel::Int}};
+
+// Every level of images with small, odd, non-square and power-of-two tiles, of halves
+// and of mixed sample types, levels down to one texel across or down, every group,
+// every wrap mode: points inside, on tile seams, at the edges and outside.
+TEST(SamplerFastPath, InTileReadsMatchTheTexelByTexelRule) {
+  struct Layout {
+    int width, height, tileWidth, tileHeight, levels;
+    const Channels* channels;
+  };
+  const Layout layouts[] = {{77, 45, 8, 8, 5, &kHalves},  {64, 64, 16, 16, 7, &kHalves}, {50, 31, 7, 7, 5, &kMixed},
+                            {40, 40, 5, 5, 4, &kHalves},  {61, 37, 16, 4, 6, &kHalves},  {45, 70, 6, 12, 7, &kMixed},
+                            {40, 3, 8, 2, 6, &kHalves},   {3, 29, 2, 9, 5, &kHalves}};
+  std::uint64_t state = 12345;
+  int fast = 0;
+  for (const Layout& layout : layouts) {
+    zantoCoreImage image;
+    image.Adopt(std::make_unique<testimg::MemoryProvider>(layout.width, layout.height, layout.tileWidth,
+                                                          layout.tileHeight, layout.levels, *layout.channels,
+                                                          spread));
+    fast += expectFastReadsMatchTheRule(image, layout.tileWidth, layout.tileHeight, 1500, state);
+    if (HasFailure()) return;
+  }
   EXPECT_GT(fast, 5000);  // most points well inside a level
+}
+
+// Tiles whose read reported failure are not cached: both forms read zeros alike.
+TEST(SamplerFastPath, UnreadTilesReadAsZerosAlike) {
+  testimg::MemoryImage m(64, 48, 16, 6, kHalves, spread);
+  m.source->refuseReads(true);
+  std::uint64_t state = 99;
+  expectFastReadsMatchTheRule(m.image, 16, 16, 300, state);
+}
+
+// Real files: rounding up and down, a data window off 0,0, tiles not a power of two and
+// not square, half, float and unsigned int channels.
+TEST(SamplerFastPath, InTileReadsMatchTheRuleOnRealFiles) {
+  testimg::TempDir dir;
+  const auto values = [](int c, int level, int x, int y) {
+    return static_cast<float>((x * 37 + y * 101 + c * 13 + level * 7) % 997);
+  };
+  struct FileCase {
+    Imf::LevelRoundingMode rounding;
+    int width, height, tileWidth, tileHeight;
+    std::vector<std::pair<std::string, Imf::PixelType>> channels;
+  };
+  const FileCase cases[] = {
+      {Imf::ROUND_UP, 83, 47, 12, 5, {{"R", Imf::HALF}, {"G", Imf::HALF}, {"B", Imf::HALF}, {"A", Imf::HALF}}},
+      {Imf::ROUND_DOWN, 83, 47, 16, 8, {{"R", Imf::HALF}, {"G", Imf::HALF}, {"B", Imf::HALF}, {"A", Imf::HALF}}},
+      {Imf::ROUND_UP, 70, 33, 8, 8, {{"R", Imf::FLOAT}, {"G", Imf::UINT}, {"B", Imf::HALF}, {"A", Imf::FLOAT}}},
+      {Imf::ROUND_DOWN, 33, 70, 9, 16, {{"Y", Imf::UINT}, {"Z", Imf::FLOAT}}},
+  };
+  std::uint64_t state = 7;
+  int n = 0;
+  for (const FileCase& c : cases) {
+    const testimg::ExrLayout layout{.width = c.width, .height = c.height, .tileWidth = c.tileWidth,
+                                    .tileHeight = c.tileHeight, .rounding = c.rounding, .originX = -5, .originY = 3,
+                                    .channels = c.channels};
+    const std::string path = dir / ("file" + std::to_string(n++) + ".exr");
+    testimg::writeTiled(path, layout, values);
+    zantoCoreImage image(path.c_str());
+    ASSERT_NE(image.GetSource(), nullptr) << path;
+    expectFastReadsMatchTheRule(image, c.tileWidth, c.tileHeight, 800, state);
+    if (HasFailure()) return;
+  }
 }
 
 // Four channels of halves, 2 x 2 and 4 x 4, every half value at every position: the

@@ -67,6 +67,19 @@ TEST(Wrap, WrapHonoursLo) {
   EXPECT_TRUE(Wrap(c, 5, 5, CI_Reset));  // hi = lo: always lo
   EXPECT_EQ(c, 5);
   EXPECT_EQ(wrapFuncs[4], &WrapReset);
+  // The table's entries called alone: one texel gives lo, an empty axis no texel.
+  c = 8;
+  EXPECT_TRUE(WrapMirror(c, 5, 5));
+  EXPECT_EQ(c, 5);
+  c = 8;
+  EXPECT_TRUE(WrapRepeat(c, 5, 5));
+  EXPECT_EQ(c, 5);
+  c = 8;
+  EXPECT_FALSE(WrapRepeat(c, 5, 4));
+  EXPECT_FALSE(WrapMirror(c, 5, 4));
+  EXPECT_FALSE(WrapEdge(c, 5, 4));
+  EXPECT_EQ(c, 8);
+  EXPECT_FALSE(Wrap(c, 5, 4, CI_Edge));
 }
 
 struct LevelCase {

@@ -214,6 +214,26 @@ TEST_F(CoreImageFiles, AFailedReplaceLeavesTheImageAsItWas) {
   EXPECT_EQ(v, testimg::defaultValue(0, 0, 31, 31));
 }
 
+// A source whose tile counts fall short of a level: its level tables cannot be built.
+class ShortTiledProvider : public MemoryProvider {
+ public:
+  ShortTiledProvider() : MemoryProvider(64, 64, 16, 16, 7, {{"Y", Pixel::Float}}, [](int, int, int, int) { return 9.0f; }) {}
+  int GetNumTilesX(int level) const override { return level == 3 ? 0 : MemoryProvider::GetNumTilesX(level); }
+};
+
+TEST(TileCache, AReplaceWhoseLevelsCannotBeBuiltKeepsTheOldSource) {
+  MemoryImage m(32, 32, 16, 6, {{"Y", Pixel::Float}});
+  EXPECT_EQ(m.texel(0, 20, 3), testimg::defaultValue(0, 0, 20, 3));
+  EXPECT_THROW(m.image.Adopt(std::make_unique<ShortTiledProvider>()), std::runtime_error);
+  EXPECT_EQ(m.image.GetSource(), m.source);
+  EXPECT_EQ(m.image.GetPreview().GetSource(), m.source);
+  EXPECT_EQ(m.image.GetNumLevels(), 6);
+  EXPECT_EQ(m.image.GetLevel(0)->GetLevelWidth(), 32);
+  EXPECT_EQ(m.image.usedMemory(), 128u + 6 * 8 + 6 * 88);  // the tiles went with the attempt
+  EXPECT_EQ(m.texel(0, 20, 3), testimg::defaultValue(0, 0, 20, 3));
+  EXPECT_EQ(m.texel(5, 0, 0), testimg::defaultValue(0, 5, 0, 0));
+}
+
 TEST_F(CoreImageFiles, AnOpenThatThrowsLeavesNoLockHeld) {
   const std::string path = dir / "cut.exr";
   testimg::writeTiled(path, ExrLayout{});
