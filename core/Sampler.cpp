@@ -212,24 +212,15 @@ float TileSet::getBiCubicLocalTexel(UVPoint position, const ChannelGroup* group,
 }
 
 bool TileSet::bicubicInTile(int x, int y, const double* weights, const ChannelGroup* group, int n, float* out) const {
-  if (x < 0 || y < 0 || x > levelWidth_ - 4 || y > levelHeight_ - 4) return false;
-  int column, row, localX, localY;
-  locate(x, y, column, row, localX, localY);
-  if (localX + 4 > tileWidth_ || localY + 4 > tileHeight_) return false;
-  const DynamicTile* tile = tileAt(column, row);
-  const std::size_t stride = tile ? static_cast<std::size_t>(tile->GetWidth()) : 0;
-  const std::size_t offset = static_cast<std::size_t>(localY) * stride + static_cast<std::size_t>(localX);
-  if (n == 4 && tile) {  // mostly four channels of halves
-    const half* planes[4];
-    bool halves = true;
-    for (int i = 0; i < 4; ++i) {
-      planes[i] = tile->PlaneAt(group->GetIndex(i)).halves;
-      halves = halves && planes[i];
-    }
-    if (halves) {
-      FastHalfKernels().bicubic(planes, offset, stride, weights, out);
-      return true;
-    }
+  TileBlock b;
+  if (!blockInTile(x, y, 4, b)) return false;
+  const DynamicTile* tile = b.tile;
+  const int localX = b.localX, localY = b.localY;
+  const std::size_t stride = b.stride, offset = b.offset;
+  const half* planes[4];
+  if (n == 4 && fourHalfPlanes(tile, group, planes)) {  // mostly four channels of halves
+    FastHalfKernels().bicubic(planes, offset, stride, weights, out);
+    return true;
   }
   for (int c = 0; c < n; ++c) {
     const TilePlane& plane = tile ? tile->PlaneAt(group->GetIndex(c)) : DynamicTile::NoPlane();

@@ -95,6 +95,18 @@ class TileSet : public Cacheable, public krv::CriticalSection {
   bool bicubicInTile(int x, int y, const double* weights, const ChannelGroup* group, int n, float* out) const;
   // getBiLerpLocalTexel by the whole validity rule, for every position.
   float getBiLerpWrapped(UVPoint position, const ChannelGroup* group, float* out, CI_Tile wrapU, CI_Tile wrapV) const;
+  // A size x size block of texels starting at (x, y) that lies inside the level and in
+  // one tile: the tile (null when there is nothing to read), the block's local corner,
+  // the tile's row stride and the corner's sample offset.
+  struct TileBlock {
+    const DynamicTile* tile;
+    int localX, localY;
+    std::size_t stride, offset;
+  };
+  // False when the block leaves the level or crosses a tile edge.
+  bool blockInTile(int x, int y, int size, TileBlock& block) const;
+  // The half samples of the group's four channels, when all four are halves.
+  static bool fourHalfPlanes(const DynamicTile* tile, const ChannelGroup* group, const half* (&planes)[4]);
   // Tile (column, row) and local position of texel (x, y).
   void locate(int x, int y, int& column, int& row, int& localX, int& localY) const;
   // The tile of a slot, loaded on a miss and marked used; null when there is nothing to
@@ -181,27 +193,40 @@ inline float TileSet::getBiLerpTexel(UVPoint& point, const ChannelGroup* group, 
   return getBiLerpWrapped(position, group, out, wrapU, wrapV);
 }
 
+[[gnu::always_inline]] inline bool TileSet::blockInTile(int x, int y, int size, TileBlock& block) const {
+  if (x < 0 || y < 0 || x > levelWidth_ - size || y > levelHeight_ - size) return false;
+  int column, row;
+  locate(x, y, column, row, block.localX, block.localY);
+  if (block.localX + size > tileWidth_ || block.localY + size > tileHeight_) return false;
+  block.tile = tileAt(column, row);
+  block.stride = block.tile ? static_cast<std::size_t>(block.tile->GetWidth()) : 0;
+  block.offset = static_cast<std::size_t>(block.localY) * block.stride + static_cast<std::size_t>(block.localX);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool TileSet::fourHalfPlanes(const DynamicTile* tile, const ChannelGroup* group,
+                                                           const half* (&planes)[4]) {
+  if (!tile) return false;
+  bool halves = true;
+  for (int i = 0; i < 4; ++i) {
+    planes[i] = tile->PlaneAt(group->GetIndex(i)).halves;
+    halves = halves && planes[i];
+  }
+  return halves;
+}
+
 inline bool TileSet::bilinearInTile(int x, int y, float w00, float w10, float w01, float w11,
                                     const ChannelGroup* group, int n, float* out) const {
-  if (x < 0 || y < 0 || x > levelWidth_ - 2 || y > levelHeight_ - 2) return false;
-  int column, row, localX, localY;
-  locate(x, y, column, row, localX, localY);
-  if (localX + 2 > tileWidth_ || localY + 2 > tileHeight_) return false;
-  const DynamicTile* tile = tileAt(column, row);
-  const std::size_t stride = tile ? static_cast<std::size_t>(tile->GetWidth()) : 0;
-  const std::size_t offset = static_cast<std::size_t>(localY) * stride + static_cast<std::size_t>(localX);
-  if (n == 4 && tile) {  // mostly four channels of halves
-    const half* planes[4];
-    bool halves = true;
-    for (int i = 0; i < 4; ++i) {
-      planes[i] = tile->PlaneAt(group->GetIndex(i)).halves;
-      halves = halves && planes[i];
-    }
-    if (halves) {
-      const float w[4] = {w00, w10, w01, w11};
-      FastHalfKernels().bilerp(planes, offset, stride, w, out);
-      return true;
-    }
+  TileBlock b;
+  if (!blockInTile(x, y, 2, b)) return false;
+  const DynamicTile* tile = b.tile;
+  const int localX = b.localX, localY = b.localY;
+  const std::size_t stride = b.stride, offset = b.offset;
+  const half* planes[4];
+  if (n == 4 && fourHalfPlanes(tile, group, planes)) {  // mostly four channels of halves
+    const float w[4] = {w00, w10, w01, w11};
+    FastHalfKernels().bilerp(planes, offset, stride, w, out);
+    return true;
   }
   for (int i = 0; i < n; ++i) {
     const TilePlane& plane = tile ? tile->PlaneAt(group->GetIndex(i)) : DynamicTile::NoPlane();
