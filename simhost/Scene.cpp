@@ -5,6 +5,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "simhost/Meshes.h"
+
 namespace simhost {
 
 namespace {
@@ -34,6 +36,8 @@ Vec3 unit(const std::array<double, 4>& row) {
 
 // The world orientation stops at the root; a cycle cannot be built (setParent refuses).
 constexpr int kMaxDepth = 10000;
+// A camera's zoom factor without keys.
+constexpr double kZoom = 3.2;
 }  // namespace
 
 SIMHOST_SERVICE(Scene);
@@ -103,8 +107,8 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
     });
   };
 
-  // Objects carry no geometry in this scene.
-  objectInfo_.meshInfo = [](LWItemID, int) -> LWMeshInfoID { return nullptr; };
+  // Objects carry the geometry that the mesh service holds for them.
+  objectInfo_.meshInfo = [](LWItemID o, int frozen) -> LWMeshInfoID { return Meshes::meshInfo(o, frozen); };
 
   sceneInfo_.renderCamera = [](LWTime) -> LWItemID {
     return locked(static_cast<LWItemID>(nullptr), [](Scene& s) -> LWItemID {
@@ -113,19 +117,21 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
     });
   };
 
-  cameraInfo_.zoomFactor = [](LWItemID c, LWTime) {
-    return locked(0.0, [c](Scene& s) {
+  cameraInfo_.zoomFactor = [](LWItemID c, LWTime t) {
+    return locked(0.0, [c, t](Scene& s) {
       const Item* it = s.find(c);
-      return it && it->type == LWI_CAMERA ? it->zoom : 0.0;
+      return it && it->type == LWI_CAMERA ? it->zoom.value(t, kZoom) : 0.0;
     });
   };
-  cameraInfo_.fovAngles = [](LWItemID c, LWTime, double* h, double* v) {
+  cameraInfo_.fovAngles = [](LWItemID c, LWTime t, double* h, double* v) {
     double fh = 0, fv = 0;
     locked(0, [&](Scene& s) {
       const Item* it = s.find(c);
-      if (it && it->type == LWI_CAMERA && it->zoom > 0 && it->height > 0) {
-        fh = 2 * std::atan(it->width * it->pixelAspect / (it->height * it->zoom));
-        fv = 2 * std::atan(1 / it->zoom);
+      if (!it || it->type != LWI_CAMERA) return 0;
+      const double zoom = it->zoom.value(t, kZoom);
+      if (zoom > 0 && it->height > 0) {
+        fh = 2 * std::atan(it->width * it->pixelAspect.value(t, 1.0) / (it->height * zoom));
+        fv = 2 * std::atan(1 / zoom);
       }
       return 0;
     });
@@ -144,10 +150,10 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
     if (w) *w = cw;
     if (h) *h = ch;
   };
-  cameraInfo_.pixelAspect = [](LWItemID c, LWTime) {
-    return locked(1.0, [c](Scene& s) {
+  cameraInfo_.pixelAspect = [](LWItemID c, LWTime t) {
+    return locked(1.0, [c, t](Scene& s) {
       const Item* it = s.find(c);
-      return it && it->type == LWI_CAMERA ? it->pixelAspect : 1.0;
+      return it && it->type == LWI_CAMERA ? it->pixelAspect.value(t, 1.0) : 1.0;
     });
   };
 
@@ -406,6 +412,17 @@ Vec3 Scene::param(LWItemID id, int which, double time) const {
   }
 }
 
+Vec3 Scene::toWorld(LWItemID id, const Vec3& point, double time) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Item* item = find(id);
+  if (!item) return point;
+  const Matrix m = world(*item, time, true);
+  Vec3 out{};
+  for (std::size_t c = 0; c < 3; ++c)
+    out[c] = point[0] * m[0][c] + point[1] * m[1][c] + point[2] * m[2][c] + m[3][c];
+  return out;
+}
+
 // ---------------------------------------------------------------- objects, surfaces, cameras, time
 
 void Scene::addVMap(LWID type, const std::string& name) {
@@ -438,7 +455,7 @@ void Scene::refreshSceneInfo() {
   const Item* c = renderCamera();
   sceneInfo_.frameWidth = c ? c->width : 640;
   sceneInfo_.frameHeight = c ? c->height : 480;
-  sceneInfo_.pixelAspect = c ? c->pixelAspect : 1.0;
+  sceneInfo_.pixelAspect = c ? c->pixelAspect.value(0, 1.0) : 1.0;
 }
 
 void Scene::setRenderCamera(LWItemID camera) {
@@ -448,9 +465,9 @@ void Scene::setRenderCamera(LWItemID camera) {
   refreshSceneInfo();
 }
 
-void Scene::setZoomFactor(LWItemID camera, double zoom) {
+void Scene::setZoomFactor(LWItemID camera, double zoom, double time) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  at(camera).zoom = zoom;
+  at(camera).zoom.setKey(time, zoom);
 }
 
 void Scene::setResolution(LWItemID camera, int width, int height) {
@@ -461,9 +478,9 @@ void Scene::setResolution(LWItemID camera, int width, int height) {
   refreshSceneInfo();
 }
 
-void Scene::setPixelAspect(LWItemID camera, double aspect) {
+void Scene::setPixelAspect(LWItemID camera, double aspect, double time) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  at(camera).pixelAspect = aspect;
+  at(camera).pixelAspect.setKey(time, aspect);
   refreshSceneInfo();
 }
 

@@ -13,8 +13,9 @@
 // scaling, rotation and position.
 //
 // Cameras: zoom factor Z and a frame of width w and height h pixels of aspect a give the
-// field of view 2 atan(w a / (h Z)) across and 2 atan(1 / Z) up. Scene info's frame size
-// and pixel aspect are the render camera's.
+// field of view 2 atan(w a / (h Z)) across and 2 atan(1 / Z) up; zoom and pixel aspect
+// are keyed channels like the motion. Scene info's frame size and pixel aspect are the
+// render camera's (the aspect at time 0).
 //
 // Item ids hold the type in bits 28 to 31 (type + 1) and a serial number below, so they
 // fit the 32 bits a scene file keeps.
@@ -63,6 +64,9 @@ class Scene : public Service {
   bool hasItem(LWItemID item) const;
   // What "LW Item Info 3" answers for a parameter.
   Vec3 param(LWItemID item, int which, double time) const;
+  // A point in the item's own coordinates, in the world at the time (the item's and its
+  // parents' scaling, rotation and position).
+  Vec3 toWorld(LWItemID item, const Vec3& point, double time) const;
 
   void addVMap(LWID type, const std::string& name);
   // A surface owned by the object of that reference name.
@@ -70,9 +74,10 @@ class Scene : public Service {
 
   // Without a render camera set, the first camera renders.
   void setRenderCamera(LWItemID camera);
-  void setZoomFactor(LWItemID camera, double zoom);
+  // Keys of the camera's channels (a key at time 0 sets a constant).
+  void setZoomFactor(LWItemID camera, double zoom, double time = 0);
   void setResolution(LWItemID camera, int width, int height);
-  void setPixelAspect(LWItemID camera, double aspect);
+  void setPixelAspect(LWItemID camera, double aspect, double time = 0);
   void setRenderThreads(int threads);
 
   // The frame is the time times the frame rate, rounded down.
@@ -100,9 +105,9 @@ class Scene : public Service {
     KeyedChannel position[3], rotation[3], scaling[3];
     std::vector<std::pair<std::string, std::string>> servers;
     std::string fileName, refName;  // objects
-    double zoom = 3.2;              // cameras
+    KeyedChannel zoom;  // cameras; 3.2 without keys
     int width = 640, height = 480;
-    double pixelAspect = 1.0;
+    KeyedChannel pixelAspect;  // 1.0 without keys
   };
   struct Surface {
     LWSurfaceID id;

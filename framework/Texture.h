@@ -1,0 +1,51 @@
+// Host textures ("Texture Functions 3"): walking and extending the layers of one host
+// texture, and the texture editor ("Texture Editor 2"). Each holder keeps its global
+// acquired for its life.
+#pragma once
+#include "framework/GlobalBase.h"
+#include "hostapi/textures.h"
+
+HKIT_GLOBAL_NAME(st_LWTextureFuncs, LWTEXTUREFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(st_LWTxtrEdFuncs, LWTXTREDFUNCS_GLOBAL);
+
+namespace hkit {
+
+// One layer of a host texture; a null id when the host gave none. Its parameters are
+// read and written by tag through getGlobal()'s getParam and setParam.
+class TextureLayer : public GlobalBase<st_LWTextureFuncs> {
+ public:
+  explicit TextureLayer(LWTextureLayerID layer = nullptr) : layer_(layer) {}
+
+  LWTextureLayerID getID() const { return layer_; }
+  bool isNull() const { return layer_ == nullptr; }
+
+ private:
+  LWTextureLayerID layer_;
+};
+
+class Texture : private GlobalBase<st_LWTextureFuncs> {
+ public:
+  explicit Texture(LWTextureID texture = nullptr) : texture_(texture) {}
+
+  using GlobalBase<st_LWTextureFuncs>::available;
+  using GlobalBase<st_LWTextureFuncs>::getGlobal;
+
+  // Each a new layer holding the id the host returns (null without the global).
+  TextureLayer firstLayer() const;
+  TextureLayer lastLayer() const;
+  TextureLayer nextLayer(const TextureLayer& layer) const;
+  TextureLayer layerAdd(int type) const;
+
+  LWTextureID getID() const { return texture_; }
+
+ private:
+  LWTextureID texture_;
+};
+
+class TextureEditor : private GlobalBase<st_LWTxtrEdFuncs> {
+ public:
+  using GlobalBase<st_LWTxtrEdFuncs>::available;
+  using GlobalBase<st_LWTxtrEdFuncs>::getGlobal;
+};
+
+}  // namespace hkit

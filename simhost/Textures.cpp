@@ -1,0 +1,159 @@
+#include "simhost/Textures.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace simhost {
+
+namespace {
+std::atomic<Textures*> instance{nullptr};
+}  // namespace
+
+SIMHOST_SERVICE(Textures);
+
+Textures* Textures::self() { return instance.load(); }
+
+Textures::Textures(Host& host) : previous_(instance.exchange(this)) {
+  // Every entry reaches the current service and answers neutrally when there is none.
+  textureFuncs_.firstLayer = [](LWTextureID t) -> LWTextureLayerID {
+    Textures* s = self();
+    if (!s) return nullptr;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    for (const Layer& l : s->layers_)
+      if (l.texture == t) return l.id;
+    return nullptr;
+  };
+  textureFuncs_.lastLayer = [](LWTextureID t) -> LWTextureLayerID {
+    Textures* s = self();
+    if (!s) return nullptr;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    LWTextureLayerID last = nullptr;
+    for (const Layer& l : s->layers_)
+      if (l.texture == t) last = l.id;
+    return last;
+  };
+  textureFuncs_.nextLayer = [](LWTextureID t, LWTextureLayerID layer) -> LWTextureLayerID {
+    Textures* s = self();
+    if (!s) return nullptr;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    bool after = false;
+    for (const Layer& l : s->layers_) {
+      if (l.texture != t) continue;
+      if (after) return l.id;
+      after = l.id == layer;
+    }
+    return nullptr;
+  };
+  textureFuncs_.layerAdd = [](LWTextureID t, int type) -> LWTextureLayerID {
+    Textures* s = self();
+    if (!s) return nullptr;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    return s->refuseAdds_ ? nullptr : s->add(t, type);
+  };
+  textureFuncs_.layerType = [](LWTextureLayerID layer) -> int {
+    Textures* s = self();
+    if (!s) return -1;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    const Layer* l = s->find(layer);
+    return l ? l->type : -1;
+  };
+  textureFuncs_.getParam = [](LWTextureLayerID layer, int tag, void* value) -> int {
+    Textures* s = self();
+    return s && value && s->param(layer, tag, value) ? 1 : 0;
+  };
+  textureFuncs_.setParam = [](LWTextureLayerID layer, int tag, const void* value) -> int {
+    Textures* s = self();
+    if (!s || !value || !tagSize(tag)) return 0;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    Layer* l = s->find(layer);
+    if (!l) return 0;
+    const auto* bytes = static_cast<const unsigned char*>(value);
+    l->params[tag].assign(bytes, bytes + tagSize(tag));
+    return 1;
+  };
+  editorFuncs_.refresh = [](void* client) {
+    if (Textures* s = self()) {
+      std::lock_guard<std::mutex> g(s->mutex_);
+      s->refreshes_.push_back(client);
+    }
+  };
+  host.provide(LWTEXTUREFUNCS_GLOBAL, &textureFuncs_);
+  host.provide(LWTXTREDFUNCS_GLOBAL, &editorFuncs_);
+}
+
+Textures::~Textures() { instance.store(previous_); }
+
+std::size_t Textures::tagSize(int tag) {
+  if (tag >= 0 && tag <= 3) return 3 * sizeof(double);
+  if (tag == 6 || tag == 7 || tag == 12) return sizeof(double);
+  if (tag >= 9 && tag <= 11) return sizeof(void*);
+  if (tag == 4 || tag == 5 || tag == 8 || (tag >= 16 && tag <= 20)) return sizeof(int);
+  return 0;
+}
+
+LWTextureID Textures::addTexture() {
+  std::lock_guard<std::mutex> g(mutex_);
+  // Ids are numbers, never addresses.
+  auto id = reinterpret_cast<LWTextureID>(static_cast<std::uintptr_t>(0x60000000u + ++serial_));
+  textures_.insert(id);
+  return id;
+}
+
+LWTextureLayerID Textures::add(LWTextureID texture, int type) {
+  if (!textures_.count(texture)) return nullptr;
+  auto id = reinterpret_cast<LWTextureLayerID>(static_cast<std::uintptr_t>(0x68000000u + ++serial_));
+  layers_.push_back({id, texture, type, {}});
+  return id;
+}
+
+LWTextureLayerID Textures::addLayer(LWTextureID texture, int type) {
+  std::lock_guard<std::mutex> g(mutex_);
+  return add(texture, type);
+}
+
+std::vector<LWTextureLayerID> Textures::layers(LWTextureID texture) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  std::vector<LWTextureLayerID> out;
+  for (const Layer& l : layers_)
+    if (l.texture == texture) out.push_back(l.id);
+  return out;
+}
+
+void Textures::refuseLayerAdds(bool refuse) {
+  std::lock_guard<std::mutex> g(mutex_);
+  refuseAdds_ = refuse;
+}
+
+Textures::Layer* Textures::find(LWTextureLayerID id) {
+  for (Layer& l : layers_)
+    if (id && l.id == id) return &l;
+  return nullptr;
+}
+
+const Textures::Layer* Textures::find(LWTextureLayerID id) const { return const_cast<Textures*>(this)->find(id); }
+
+bool Textures::param(LWTextureLayerID layer, int tag, void* value) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  const Layer* l = find(layer);
+  if (!l) return false;
+  auto it = l->params.find(tag);
+  if (it == l->params.end()) return false;
+  std::memcpy(value, it->second.data(), it->second.size());
+  return true;
+}
+
+void Textures::setParam(LWTextureLayerID layer, int tag, const void* value) {
+  textureFuncs_.setParam(layer, tag, value);
+}
+
+void Textures::withhold(LWTextureLayerID layer, int tag) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (Layer* l = find(layer)) l->params.erase(tag);
+}
+
+std::vector<void*> Textures::refreshes() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return refreshes_;
+}
+
+}  // namespace simhost

@@ -1,0 +1,67 @@
+// Host textures and their layers ("Texture Functions 3") and the texture editor
+// ("Texture Editor 2"). A layer holds parameters by tag; what a tag carries is this
+// host's choice, after what the module reads and writes through it:
+//   0-3 three doubles (position, rotation, size, falloff), 6, 7 and 12 a double,
+//   9-11 an id (image, UV map, reference object), 4, 5, 8 and 16-20 an int.
+// Other tags are refused. A test can make a layer withhold a tag (get reports nothing).
+#pragma once
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "hostapi/textures.h"
+#include "simhost/Host.h"
+
+namespace simhost {
+
+class Textures : public Service {
+ public:
+  explicit Textures(Host& host);
+  ~Textures() override;
+
+  LWTextureID addTexture();
+  // A layer appended as the layer-add entry does; null for an unknown texture.
+  LWTextureLayerID addLayer(LWTextureID texture, int type);
+  std::vector<LWTextureLayerID> layers(LWTextureID texture) const;
+  // While set, the layer-add entry answers null.
+  void refuseLayerAdds(bool refuse);
+
+  // Bytes of the value a tag carries; 0 for a tag this host does not know.
+  static std::size_t tagSize(int tag);
+  // The layer's value of the tag into value (tagSize bytes); false when it has none.
+  bool param(LWTextureLayerID layer, int tag, void* value) const;
+  void setParam(LWTextureLayerID layer, int tag, const void* value);
+  // The get entry reports nothing for the tag until it is set again.
+  void withhold(LWTextureLayerID layer, int tag);
+
+  // Texture editor refreshes, with the client each was asked for.
+  std::vector<void*> refreshes() const;
+
+ private:
+  struct Layer {
+    LWTextureLayerID id;
+    LWTextureID texture;
+    int type;
+    std::map<int, std::vector<unsigned char>> params;
+  };
+  static Textures* self();
+  Layer* find(LWTextureLayerID id);
+  const Layer* find(LWTextureLayerID id) const;
+  LWTextureLayerID add(LWTextureID texture, int type);
+
+  Textures* previous_ = nullptr;
+  mutable std::mutex mutex_;
+  std::set<LWTextureID> textures_;
+  std::list<Layer> layers_;
+  std::uintptr_t serial_ = 0;
+  bool refuseAdds_ = false;
+  std::vector<void*> refreshes_;
+
+  static inline LWTextureFuncs textureFuncs_{};
+  static inline LWTxtrEdFuncs editorFuncs_{};
+};
+
+}  // namespace simhost
