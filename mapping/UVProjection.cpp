@@ -50,6 +50,8 @@ uvVertex::uvVertex(hkit::MeshInfo& mesh, st_GCorePolygon* polygon, st_GCoreVerte
 }
 
 const uvVertex& UVCache::at(st_GCoreVertex* vertex) const {
+  for (int i = 0; i < recentCount; ++i)
+    if (recent[i].first == vertex) return recent[i].second;
   // Looked up, never inserted: a sample allocates nothing.
   auto it = vertexMap.find(vertex);
   return it == vertexMap.end() ? kNoUV : it->second;
@@ -66,16 +68,26 @@ void UVCache::setUVs(void* o, st_GCorePolygon* p, const char* name) {
   LWMeshInfo* m = mesh.getMesh();
   if (!m) {
     valid = false;
+    recentCount = 0;
     return;
   }
   if (m->pntVLookup && m->pntVSelect) m->pntVSelect(m, m->pntVLookup(m, VMAP_TXUV, name));
   vertexCount = m->polSize ? m->polSize(m, p) : 0;
   valid = false;
+  recentCount = 0;
   for (int k = 0; k < vertexCount; ++k) {
     st_GCoreVertex* vertex = m->polVertex ? m->polVertex(m, p, k) : nullptr;
     const uvVertex entry(mesh, p, vertex);
     vertexMap[vertex] = entry;
     valid = valid || entry.valid;
+    // A vertex that comes twice keeps one slot, its latest entry (as the map does).
+    bool seen = false;
+    for (int i = 0; i < recentCount && !seen; ++i)
+      if (recent[i].first == vertex) {
+        recent[i].second = entry;
+        seen = true;
+      }
+    if (!seen && recentCount < kRecent) recent[recentCount++] = {vertex, entry};
   }
   // The mesh goes back with `mesh`, before the lock is left.
 }

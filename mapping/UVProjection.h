@@ -35,7 +35,12 @@ struct uvVertex {
 // whose entries stay until read again). Only its own thread touches it while a frame
 // renders; aligned so that neighbouring threads' caches share no cache line.
 struct alignas(64) UVCache {
+  static constexpr int kRecent = 8;
   std::map<st_GCoreVertex*, uvVertex> vertexMap;
+  // The first vertices of the cached polygon with their entries (as in the map), looked
+  // through before the map: a sample's vertices are nearly always the polygon's.
+  std::pair<st_GCoreVertex*, uvVertex> recent[kRecent];
+  int recentCount = 0;
   bool valid = false;  // a vertex of the cached polygon has a UV
   void* object = nullptr;
   st_GCorePolygon* polygon = nullptr;
