@@ -136,17 +136,17 @@ struct Scene {
     hkit::SetSuperGlobal(&simhost::Host::globalLookup);
     simhost::Scene& scene = host.service<simhost::Scene>();
     simhost::Meshes& meshes = host.service<simhost::Meshes>();
-    LWItemID camera = scene.addItem(LWI_CAMERA, "Camera");
+    LWItemID camera = scene.addItem(hostapi::kCameraItem, "Camera");
     scene.setPosition(camera, {0, 0, -5});
     scene.setRenderThreads(platform::processorCount());
     object = scene.addObject("Grid", "/grid.lwo", "Grid");
-    scene.addVMap(VMAP_TXUV, "uv");
-    meshes.addVMap(object, VMAP_TXUV, "uv", 2);
+    scene.addVMap(hostapi::kTextureVMap, "uv");
+    meshes.addVMap(object, hostapi::kTextureVMap, "uv", 2);
     std::vector<st_GCoreVertex*> v;
     for (int j = 0; j <= kQuads; ++j)
       for (int i = 0; i <= kQuads; ++i) {
         v.push_back(meshes.addVertex(object, {float(i) / kQuads, float(j) / kQuads, 0}));
-        meshes.setValue(object, VMAP_TXUV, "uv", v.back(), {float(i) / kQuads, float(j) / kQuads});
+        meshes.setValue(object, hostapi::kTextureVMap, "uv", v.back(), {float(i) / kQuads, float(j) / kQuads});
       }
     auto at = [&](int i, int j) { return v[static_cast<std::size_t>(j * (kQuads + 1) + i)]; };
     for (int j = 0; j < kQuads; ++j)

@@ -10,12 +10,12 @@
 
 namespace {
 
-const LWBlockIdent kBrightnessBlock{LWBLOCKID('C', 'B', 'R', 'T'), "Brightness"};
-const LWBlockIdent kContrastBlock{LWBLOCKID('C', 'C', 'N', 'T'), "Contrast"};
-const LWBlockIdent kHueBlock{LWBLOCKID('C', 'H', 'U', 'E'), "Hue"};
-const LWBlockIdent kSaturationBlock{LWBLOCKID('C', 'S', 'A', 'T'), "Saturation"};
-const LWBlockIdent kGammaBlock{LWBLOCKID('C', 'G', 'A', 'M'), "Gamma"};
-const LWBlockIdent kInvertBlock{LWBLOCKID('C', 'I', 'N', 'V'), "Invert"};
+const LWBlockIdent kBrightnessBlock{hostapi::fourCC('C', 'B', 'R', 'T'), "Brightness"};
+const LWBlockIdent kContrastBlock{hostapi::fourCC('C', 'C', 'N', 'T'), "Contrast"};
+const LWBlockIdent kHueBlock{hostapi::fourCC('C', 'H', 'U', 'E'), "Hue"};
+const LWBlockIdent kSaturationBlock{hostapi::fourCC('C', 'S', 'A', 'T'), "Saturation"};
+const LWBlockIdent kGammaBlock{hostapi::fourCC('C', 'G', 'A', 'M'), "Gamma"};
+const LWBlockIdent kInvertBlock{hostapi::fourCC('C', 'I', 'N', 'V'), "Invert"};
 const LWBlockIdent kBlocks[] = {kBrightnessBlock, kContrastBlock, kHueBlock,    kSaturationBlock,
                                 kGammaBlock,      kInvertBlock,   {0, nullptr}};
 
@@ -50,19 +50,19 @@ SimpleColourCorrector::Correction SimpleColourCorrector::Correction::From(double
   return c;
 }
 
-SimpleColourCorrector::SimpleColourCorrector(LWChanGroupID parentGroup, const char* pluginName, bool ownGroup) {
-  envelopes_ = static_cast<const LWEnvelopeFuncs*>(hkit::LookupGlobal(LWENVELOPEFUNCS_GLOBAL, GFUSE_TRANSIENT));
-  LWChanGroupID group = parentGroup;
+SimpleColourCorrector::SimpleColourCorrector(HostGroupID parentGroup, const char* pluginName, bool ownGroup) {
+  envelopes_ = static_cast<const LWEnvelopeFuncs*>(hkit::LookupGlobal(hostapi::kEnvelopeGlobal, hostapi::kLookupTransient));
+  HostGroupID group = parentGroup;
   if (ownGroup) {
     group_ = envelopes_ && envelopes_->createGroup ? envelopes_->createGroup(parentGroup, kGroupName) : nullptr;
     group = group_;
   }
   const std::string plugin = pluginName ? pluginName : "";
-  brightness_ = std::make_unique<hkit::VParm>(LWVP_PERCENT, "Brightness", plugin, group, 1.0);
-  contrast_ = std::make_unique<hkit::VParm>(LWVP_PERCENT, "Contrast", plugin, group, 1.0);
-  hue_ = std::make_unique<hkit::VParm>(LWVP_ANGLE, "Hue", plugin, group, 0.0);
-  saturation_ = std::make_unique<hkit::VParm>(LWVP_PERCENT, "Saturation", plugin, group, 1.0);
-  gamma_ = std::make_unique<hkit::VParm>(LWVP_FLOAT, "Gamma", plugin, group, 1.0);
+  brightness_ = std::make_unique<hkit::VParm>(hostapi::kParmPercent, "Brightness", plugin, group, 1.0);
+  contrast_ = std::make_unique<hkit::VParm>(hostapi::kParmPercent, "Contrast", plugin, group, 1.0);
+  hue_ = std::make_unique<hkit::VParm>(hostapi::kParmAngle, "Hue", plugin, group, 0.0);
+  saturation_ = std::make_unique<hkit::VParm>(hostapi::kParmPercent, "Saturation", plugin, group, 1.0);
+  gamma_ = std::make_unique<hkit::VParm>(hostapi::kParmFloat, "Gamma", plugin, group, 1.0);
 }
 
 SimpleColourCorrector::~SimpleColourCorrector() {
@@ -157,7 +157,7 @@ const char* SimpleColourCorrector::Save(const hkit::SaveState& state) {
 
 const char* SimpleColourCorrector::Load(const hkit::LoadState& state) {
   const char* result = nullptr;
-  while (LWID id = state.findBlk(kBlocks)) {
+  while (FourCC id = state.findBlk(kBlocks)) {
     hkit::VParm* parm = nullptr;
     if (id == kBrightnessBlock.id)
       parm = brightness_.get();

@@ -64,7 +64,7 @@ class SimpleColourCorrector final : public hkit::Storeable {
   // Makes the five parameters (plug-in name pluginName). With ownGroup they go into a new
   // child group "SimpleColourCorrection" of parentGroup that the corrector owns and
   // destroys; otherwise straight into parentGroup, which stays its owner's.
-  SimpleColourCorrector(LWChanGroupID parentGroup, const char* pluginName, bool ownGroup);
+  SimpleColourCorrector(HostGroupID parentGroup, const char* pluginName, bool ownGroup);
   // The parameters first, then the owned group.
   ~SimpleColourCorrector();
   SimpleColourCorrector(const SimpleColourCorrector&) = delete;
@@ -112,7 +112,7 @@ class SimpleColourCorrector final : public hkit::Storeable {
   hkit::VParm& GetSaturation() const { return *saturation_; }
   hkit::VParm& GetGamma() const { return *gamma_; }
   // The group the corrector owns; null when it made none.
-  LWChanGroupID GetGroup() const { return group_; }
+  HostGroupID GetGroup() const { return group_; }
 
   // Set by every change; cleared by the preview when it converts its picture again.
   bool IsChanged() const { return changed_.load(std::memory_order_relaxed); }
@@ -129,7 +129,7 @@ class SimpleColourCorrector final : public hkit::Storeable {
   bool invert_ = false;
   std::atomic<bool> changed_{true};
   const LWEnvelopeFuncs* envelopes_ = nullptr;  // looked up once, transiently
-  LWChanGroupID group_ = nullptr;               // owned; null when none
+  HostGroupID group_ = nullptr;               // owned; null when none
   Correction current_;
   std::string loadError_;  // the text Load returned
 };

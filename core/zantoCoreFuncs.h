@@ -56,7 +56,7 @@ struct zantoCoreFuncs {
   zantoCoreImage* (*zc_load)(const LWLoadState* state, const char* unused);
   // 8: the image's preview through the group and corrector; the logo when the image or
   // the group is null.
-  void (*zc_draw_thumbnail)(zantoCoreImage* image, LWXPDrAreaID area, int width, int height,
+  void (*zc_draw_thumbnail)(zantoCoreImage* image, XPanelDrawRegion area, int width, int height,
                             ChannelGroup* group, SimpleColourCorrector* corrector);
   // 9: bytes held by the image, or by every open image for null.
   std::uint64_t (*zc_memUsed)(zantoCoreImage* image);
@@ -121,7 +121,7 @@ struct zantoCoreFuncs {
   int (*zc_channel_pop_cnt)(zantoCoreImage* image, int layer, bool colour);
   const char* (*zc_channel_pop_name)(zantoCoreImage* image, int layer, int row, bool colour);
   // 39: the logo centred on white, with version and date.
-  void (*zc_draw_logo)(LWXPDrAreaID area, int width, int height);
+  void (*zc_draw_logo)(XPanelDrawRegion area, int width, int height);
   // 40 to 43: the module-wide switches "Low Res Preview" (on at start) and
   // "Low Res FPrime" (off at start).
   bool (*zc_get_proxy_status)();

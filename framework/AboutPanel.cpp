@@ -9,15 +9,15 @@ namespace hkit {
 AboutPanel::AboutPanel(std::string title, const char** lines, const unsigned char* picture, int width,
                        int height)
     : LWPanel(std::move(title)), picture_(picture), width_(width), height_(height) {
-  LWPanControlDesc text{};
-  text.type = PCTL_TEXT;
+  ControlDescription text{};
+  text.type = hostapi::kTextControl;
   text.text.lines = lines;
   if (!picture_) {
     AddControl("TextControl", text, "");
     return;
   }
-  LWPanControlDesc canvas{};
-  canvas.type = PCTL_CANVAS;
+  ControlDescription canvas{};
+  canvas.type = hostapi::kCanvasControl;
   canvas.canvas.width = width_;
   canvas.canvas.height = height_;
   canvas_ = AddControl("CanvasControl", canvas, "");
@@ -27,10 +27,10 @@ AboutPanel::AboutPanel(std::string title, const char** lines, const unsigned cha
   c.setW(w0);
   c.setX((getWidth() - w0) / 2 + 6);
   c.setUserData(this);
-  c.setPointer(CTAG_DRAW, reinterpret_cast<void*>(&AboutPanel::UserDraw));
+  c.setPointer(hostapi::kControlDraw, reinterpret_cast<void*>(&AboutPanel::UserDraw));
 }
 
-int AboutPanel::Open() { return LWPanel::Open(PANF_BLOCKING); }
+int AboutPanel::Open() { return LWPanel::Open(hostapi::kOpenBlocking); }
 
 void AboutPanel::UserDraw(LWControl* control, void* data, DrMode mode) {
   if (!data) return;
@@ -39,8 +39,8 @@ void AboutPanel::UserDraw(LWControl* control, void* data, DrMode mode) {
 
 void AboutPanel::draw(LWControl* control, DrMode) {
   PanelControl c(control);
-  int ax = c.getInt(CTAG_HOTX), ay = c.getInt(CTAG_HOTY);
-  int aw = c.getInt(CTAG_HOTW), ah = c.getInt(CTAG_HOTH);
+  int ax = c.getInt(hostapi::kControlAreaX), ay = c.getInt(hostapi::kControlAreaY);
+  int aw = c.getInt(hostapi::kControlAreaWidth), ah = c.getInt(hostapi::kControlAreaHeight);
   drawRGBBox(255, 255, 255, ax, ay, aw, ah);
   if (!picture_) return;
   int left = (aw - width_) / 2 + ax;

@@ -4,14 +4,14 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/items.h"
 
-HKIT_GLOBAL_NAME(st_LWCameraInfo, LWCAMERAINFO_GLOBAL);
+HKIT_GLOBAL_NAME(LWCameraInfo, hostapi::kCameraInfoGlobal);
 
 namespace hkit {
 
-class CameraInfo : private GlobalBase<st_LWCameraInfo> {
+class CameraInfo : private GlobalBase<LWCameraInfo> {
  public:
-  using GlobalBase<st_LWCameraInfo>::available;
-  using GlobalBase<st_LWCameraInfo>::getGlobal;
+  using GlobalBase<LWCameraInfo>::available;
+  using GlobalBase<LWCameraInfo>::getGlobal;
 };
 
 }  // namespace hkit

@@ -4,17 +4,17 @@
 
 namespace hkit {
 
-ChannelGroup::ChannelGroup(const std::string& name, LWChanGroupID parent) { create(name, parent); }
+ChannelGroup::ChannelGroup(const std::string& name, HostGroupID parent) { create(name, parent); }
 
 ChannelGroup::ChannelGroup(const std::string& name, const ChannelGroup& parent) { create(name, parent.getID()); }
 
 ChannelGroup::~ChannelGroup() { destroy(); }
 
-std::string ChannelGroup::uniqueName(const LWChannelInfo& info, const std::string& name, LWChanGroupID parent) {
+std::string ChannelGroup::uniqueName(const LWChannelInfo& info, const std::string& name, HostGroupID parent) {
   std::string candidate = name;
   for (int counter = 0;; ++counter) {
     bool taken = false;
-    for (LWChanGroupID g = info.nextGroup(parent, nullptr); g && !taken; g = info.nextGroup(parent, g)) {
+    for (HostGroupID g = info.nextGroup(parent, nullptr); g && !taken; g = info.nextGroup(parent, g)) {
       const char* n = info.groupName(g);
       taken = n && candidate == n;
     }
@@ -25,7 +25,7 @@ std::string ChannelGroup::uniqueName(const LWChannelInfo& info, const std::strin
   }
 }
 
-bool ChannelGroup::create(const std::string& name, LWChanGroupID parent) {
+bool ChannelGroup::create(const std::string& name, HostGroupID parent) {
   destroy();
   const LWChannelInfo* info = getGlobal();
   const LWEnvelopeFuncs* env = envelopes_.getGlobal();

@@ -8,8 +8,8 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/vparm.h"
 
-HKIT_GLOBAL_NAME(st_LWChannelInfo, LWCHANNELINFO_GLOBAL);
-HKIT_GLOBAL_NAME(st_LWEnvelopeFuncs, LWENVELOPEFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(st_LWChannelInfo, hostapi::kChannelInfoGlobal);
+HKIT_GLOBAL_NAME(st_LWEnvelopeFuncs, hostapi::kEnvelopeGlobal);
 
 namespace hkit {
 
@@ -18,7 +18,7 @@ class ChannelGroup : private GlobalBase<st_LWChannelInfo> {
   // No group, nothing owned.
   ChannelGroup() = default;
   // A new uniquely named child of parent (null parent: the top level), owned.
-  ChannelGroup(const std::string& name, LWChanGroupID parent);
+  ChannelGroup(const std::string& name, HostGroupID parent);
   ChannelGroup(const std::string& name, const ChannelGroup& parent);
   ~ChannelGroup() override;
   ChannelGroup(const ChannelGroup&) = delete;
@@ -29,18 +29,18 @@ class ChannelGroup : private GlobalBase<st_LWChannelInfo> {
 
   // Destroys an owned group, then makes a new uniquely named child of parent and owns
   // it; false (and no group) when the host has no channel or envelope functions.
-  bool create(const std::string& name, LWChanGroupID parent);
+  bool create(const std::string& name, HostGroupID parent);
   // Destroys the group when owned; no group afterwards.
   void destroy();
 
-  LWChanGroupID getID() const { return group_; }
+  HostGroupID getID() const { return group_; }
   bool isOwned() const { return owned_; }
 
   // The first of name, name(0), name(1), ... that no child of parent has.
-  static std::string uniqueName(const LWChannelInfo& info, const std::string& name, LWChanGroupID parent);
+  static std::string uniqueName(const LWChannelInfo& info, const std::string& name, HostGroupID parent);
 
  private:
-  LWChanGroupID group_ = nullptr;
+  HostGroupID group_ = nullptr;
   GlobalBase<st_LWEnvelopeFuncs> envelopes_;
   bool owned_ = false;
 };

@@ -9,7 +9,7 @@ const char* typeOrContent(const char* type) { return type && *type ? type : "Con
 DirInfo::DirInfo(const char* type) : type_(typeOrContent(type)) {}
 
 const char* DirInfo::hostDirectory(const char* type) const {
-  LWDirInfoFunc* f = getGlobal();
+  DirectoryInfoFunc* f = getGlobal();
   return f ? f(typeOrContent(type)) : nullptr;
 }
 

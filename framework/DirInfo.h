@@ -6,7 +6,7 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/files.h"
 
-HKIT_GLOBAL_NAME(LWDirInfoFunc, LWDIRINFOFUNC_GLOBAL);
+HKIT_GLOBAL_NAME(DirectoryInfoFunc, hostapi::kDirectoryInfoGlobal);
 
 namespace hkit {
 
@@ -14,13 +14,13 @@ namespace hkit {
 inline constexpr char fSeps[] = "\\/";
 inline bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-class DirInfo : private GlobalBase<LWDirInfoFunc> {
+class DirInfo : private GlobalBase<DirectoryInfoFunc> {
  public:
   explicit DirInfo(const char* type = "Content");
   ~DirInfo() override = default;
 
-  using GlobalBase<LWDirInfoFunc>::available;
-  using GlobalBase<LWDirInfoFunc>::getGlobal;
+  using GlobalBase<DirectoryInfoFunc>::available;
+  using GlobalBase<DirectoryInfoFunc>::getGlobal;
 
   // The directory of `type` (null: this object's type) ending in a separator ("/" is
   // added when needed); empty when the host has none, or an empty one. The result is

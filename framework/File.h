@@ -8,11 +8,11 @@
 #include "framework/Storeable.h"
 #include "hostapi/io.h"
 
-HKIT_GLOBAL_NAME(st_LWFileIOFuncs, LWFILEIOFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(LWFileIOFuncs, hostapi::kFileIOGlobal);
 
 namespace hkit {
 
-class File : private GlobalBase<st_LWFileIOFuncs> {
+class File : private GlobalBase<LWFileIOFuncs> {
  public:
   enum ioType : int { Read = 0, Write = 1 };
 

@@ -25,14 +25,14 @@ FileRequest2::FileRequest2(int type, const char* title, const char* filter, cons
 }
 
 FileRequest2::FileRequest2(int type, const char* title, const char* fileType, const char* dirKind,
-                           int bufferLength, LWFReqPickNameFunc* pickName)
+                           int bufferLength, FileRequestPickFunc* pickName)
     : DirInfo("Content") {
   init(type, title, fileType, bufferLength, pickName);
   copyInto(path_, GetDirectory(dirKind && *dirKind ? dirKind : "Content").c_str());
 }
 
 void FileRequest2::init(int type, const char* title, const char* filter, int bufferLength,
-                        LWFReqPickNameFunc* pickName) {
+                        FileRequestPickFunc* pickName) {
   title_ = title ? title : "";
   filter_ = filter ? filter : "";
   const std::size_t len = static_cast<std::size_t>(std::max(bufferLength, 1));
@@ -51,10 +51,10 @@ void FileRequest2::init(int type, const char* title, const char* filter, int buf
 }
 
 bool FileRequest2::Post() {
-  LWFileReqFunc* post = GlobalBase<LWFileReqFunc>::getGlobal();
+  FileRequestFunc* post = GlobalBase<FileRequestFunc>::getGlobal();
   if (!post) return false;
   request_.result = 0;
-  const int rc = post(LWFILEREQ_VERSION, &request_);
+  const int rc = post(hostapi::kFileRequestVersion, &request_);
   // Whatever the host wrote, the buffers stay terminated.
   path_.back() = baseName_.back() = fullName_.back() = '\0';
   return rc == 0 && request_.result == 1;

@@ -9,22 +9,22 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/files.h"
 
-HKIT_GLOBAL_NAME(LWFileReqFunc, LWFILEREQFUNC_GLOBAL);
+HKIT_GLOBAL_NAME(FileRequestFunc, hostapi::kFileRequestGlobal);
 
 namespace hkit {
 
-class FileRequest2 : public BaseFileRequest, private GlobalBase<LWFileReqFunc>, private DirInfo {
+class FileRequest2 : public BaseFileRequest, private GlobalBase<FileRequestFunc>, private DirInfo {
  public:
   static constexpr int kBufferLength = 1024;
 
-  // A request of a type (LWFREQ_LOAD, ...) starting in initialDir with initialName
+  // A request of a type (hostapi::kRequestLoad, ...) starting in initialDir with initialName
   // suggested; buffers of kBufferLength characters.
   FileRequest2(int type, const char* title, const char* filter, const char* initialDir, const char* initialName);
   // A request starting in the host's directory of kind dirKind ("Images", "Settings",
   // ...; null means "Content") with an empty file name, buffers of bufferLength
   // characters, and a pick callback for multiple-load requests.
   FileRequest2(int type, const char* title, const char* fileType, const char* dirKind, int bufferLength,
-               LWFReqPickNameFunc* pickName = nullptr);
+               FileRequestPickFunc* pickName = nullptr);
   ~FileRequest2() override = default;
   FileRequest2(const FileRequest2&) = delete;
   FileRequest2& operator=(const FileRequest2&) = delete;
@@ -48,7 +48,7 @@ class FileRequest2 : public BaseFileRequest, private GlobalBase<LWFileReqFunc>, 
   const LWFileReqLocal& getRequest() const { return request_; }
 
  private:
-  void init(int type, const char* title, const char* filter, int bufferLength, LWFReqPickNameFunc* pickName);
+  void init(int type, const char* title, const char* filter, int bufferLength, FileRequestPickFunc* pickName);
 
   std::string title_;
   std::string filter_;

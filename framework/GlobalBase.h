@@ -31,7 +31,7 @@ struct GlobalState {
   // Returns true when this handle found the global and counted itself.
   static bool acquire(const char* name) {
     std::lock_guard<std::mutex> g(lock());
-    T* p = reinterpret_cast<T*>(LookupGlobal(name, GFUSE_ACQUIRE));
+    T* p = reinterpret_cast<T*>(LookupGlobal(name, hostapi::kLookupAcquire));
     // A failed lookup never nulls the pointer that counted handles use; with none left,
     // no handle may see a pointer the host has since taken back.
     if (!p) {
@@ -45,7 +45,7 @@ struct GlobalState {
   static void release(const char* name) {
     std::lock_guard<std::mutex> g(lock());
     if (--usage_count == 0) {
-      LookupGlobal(name, GFUSE_RELEASE);
+      LookupGlobal(name, hostapi::kLookupRelease);
       globPtr.store(nullptr, std::memory_order_release);
     }
   }

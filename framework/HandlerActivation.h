@@ -11,9 +11,9 @@ namespace hkit {
 
 template <class T, class Record>
 void fillHandlerFuncs(Record* record) {
-  if (record->inst) InstanceAdaptor<T>::Fill(record->inst);
-  if (record->item && !LightWave::isModeler()) ItemAdaptor<T>::Fill(record->item);
-  if (record->rend) RenderAdaptor<T>::Fill(record->rend);
+  if (record->instance) InstanceAdaptor<T>::Fill(record->instance);
+  if (record->items && !LightWave::isModeler()) ItemAdaptor<T>::Fill(record->items);
+  if (record->render) RenderAdaptor<T>::Fill(record->render);
 }
 
 }  // namespace hkit

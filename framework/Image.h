@@ -8,7 +8,7 @@
 #include "framework/Storeable.h"
 #include "hostapi/images.h"
 
-HKIT_GLOBAL_NAME(LWImageList, LWIMAGELIST_GLOBAL);
+HKIT_GLOBAL_NAME(LWImageList, hostapi::kImageListGlobal);
 
 namespace hkit {
 

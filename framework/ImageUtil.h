@@ -6,7 +6,7 @@
 #include "framework/Storeable.h"
 #include "hostapi/images.h"
 
-HKIT_GLOBAL_NAME(LWImageUtil, LWIMAGEUTIL_GLOBAL);
+HKIT_GLOBAL_NAME(LWImageUtil, hostapi::kImageUtilGlobal);
 
 namespace hkit {
 

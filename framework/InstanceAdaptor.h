@@ -18,7 +18,7 @@ class InstanceAdaptor {
   // A constructor that leaves the message empty makes the instance; a non-empty message
   // refuses it: the object is destroyed and the host gets that text. An exception makes
   // no instance either and its message is the text.
-  static LWInstance Create(void* priv, void* context, LWError* error) noexcept {
+  static HostInstance Create(void* priv, void* context, HostErrorText* error) noexcept {
     static thread_local std::string text;
     T* object = nullptr;
     try {
@@ -33,7 +33,7 @@ class InstanceAdaptor {
         if (error) *error = kept;
         return nullptr;
       }
-      return static_cast<LWInstance>(object);
+      return static_cast<HostInstance>(object);
     } catch (const std::exception& e) {
       const char* kept = keepErrorText(text, e.what());
       if (error) *error = kept;
@@ -44,12 +44,12 @@ class InstanceAdaptor {
     return nullptr;
   }
 
-  static void Destroy(LWInstance instance) noexcept {
+  static void Destroy(HostInstance instance) noexcept {
     if (!instance) return;
     guardedAction("Instance::Destroy", [&] { delete static_cast<T*>(instance); });
   }
 
-  static LWError Copy(LWInstance to, LWInstance from) noexcept {
+  static HostErrorText Copy(HostInstance to, HostInstance from) noexcept {
     static thread_local std::string text;
     return guardedErrorText(text, [&]() -> const char* {
       *static_cast<T*>(to) = *static_cast<const T*>(from);
@@ -57,7 +57,7 @@ class InstanceAdaptor {
     });
   }
 
-  static LWError Load(LWInstance instance, const LWLoadState* state) noexcept {
+  static HostErrorText Load(HostInstance instance, const LWLoadState* state) noexcept {
     static thread_local std::string text;
     return guardedErrorText(text, [&]() -> const char* {
       LoadState ls(state);
@@ -65,7 +65,7 @@ class InstanceAdaptor {
     });
   }
 
-  static LWError Save(LWInstance instance, const LWSaveState* state) noexcept {
+  static HostErrorText Save(HostInstance instance, const LWSaveState* state) noexcept {
     static thread_local std::string text;
     return guardedErrorText(text, [&]() -> const char* {
       SaveState ss(state);
@@ -73,20 +73,20 @@ class InstanceAdaptor {
     });
   }
 
-  static const char* DescLn(LWInstance instance) noexcept {
+  static const char* DescLn(HostInstance instance) noexcept {
     static thread_local std::string text;
     return guardedErrorText(text, [&]() -> const char* { return static_cast<T*>(instance)->DescLn(); });
   }
 
   // Fills the host's instance record.
-  static void Fill(LWInstanceFuncs* inst) {
+  static void Fill(InstanceFunctions* inst) {
     inst->priv = nullptr;
     inst->create = &Create;
     inst->destroy = &Destroy;
     inst->copy = &Copy;
     inst->load = &Load;
     inst->save = &Save;
-    inst->descln = &DescLn;
+    inst->descriptionLine = &DescLn;
   }
 };
 

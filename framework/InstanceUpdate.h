@@ -3,15 +3,15 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/globals.h"
 
-HKIT_GLOBAL_NAME(LWInstUpdate, LWINSTUPDATE_GLOBAL);
+HKIT_GLOBAL_NAME(InstanceUpdateFunc, hostapi::kInstanceUpdateGlobal);
 
 namespace hkit {
 
-class InstanceUpdate : public GlobalBase<LWInstUpdate> {
+class InstanceUpdate : public GlobalBase<InstanceUpdateFunc> {
  public:
   // Does nothing when the host has no such service.
   void Update(const char* className, void* instance) const {
-    if (LWInstUpdate* f = getGlobal()) f(className, instance);
+    if (InstanceUpdateFunc* f = getGlobal()) f(className, instance);
   }
 };
 

@@ -8,16 +8,16 @@ namespace hkit {
 template <class T>
 class ItemAdaptor {
  public:
-  static const LWItemID* UseItems(LWInstance instance) noexcept {
+  static const LWItemID* UseItems(HostInstance instance) noexcept {
     return guardedAction("Item::UseItems", static_cast<const LWItemID*>(nullptr),
                          [&] { return static_cast<T*>(instance)->UseItems(); });
   }
 
-  static void ChangeID(LWInstance instance, const LWItemID* ids) noexcept {
+  static void ChangeID(HostInstance instance, const LWItemID* ids) noexcept {
     guardedAction("Item::ChangeID", [&] { static_cast<T*>(instance)->ChangeID(ids); });
   }
 
-  static void Fill(LWItemFuncs* item) {
+  static void Fill(ItemFunctions* item) {
     item->useItems = &UseItems;
     item->changeID = &ChangeID;
   }

@@ -6,7 +6,7 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/items.h"
 
-HKIT_GLOBAL_NAME(st_LWItemInfo, LWITEMINFO_GLOBAL);
+HKIT_GLOBAL_NAME(st_LWItemInfo, hostapi::kItemInfoGlobal);
 
 namespace hkit {
 

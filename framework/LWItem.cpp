@@ -10,19 +10,19 @@
 namespace hkit {
 
 const LWBlockIdent LWItem::item_root[] = {
-    {LWBLOCKID('I', 'T', 'E', 'M'), "Item"},
-    {LWBLOCKID('I', 'T', 'I', 'D'), "ItemID"},
-    {LWBLOCKID('I', 'T', 'T', 'Y'), "ItemType"},
+    {hostapi::fourCC('I', 'T', 'E', 'M'), "Item"},
+    {hostapi::fourCC('I', 'T', 'I', 'D'), "ItemID"},
+    {hostapi::fourCC('I', 'T', 'T', 'Y'), "ItemType"},
     {0, nullptr},
 };
 
 namespace {
-constexpr LWID kItem = LWBLOCKID('I', 'T', 'E', 'M');
-constexpr LWID kItemID = LWBLOCKID('I', 'T', 'I', 'D');
-constexpr LWID kItemType = LWBLOCKID('I', 'T', 'T', 'Y');
+constexpr FourCC kItem = hostapi::fourCC('I', 'T', 'E', 'M');
+constexpr FourCC kItemID = hostapi::fourCC('I', 'T', 'I', 'D');
+constexpr FourCC kItemType = hostapi::fourCC('I', 'T', 'T', 'Y');
 
 Vector3<double> param(const LWItemInfo* ii, LWItemID id, int which, double time) {
-  LWDVector v = {0, 0, 0};
+  HostVector v = {0, 0, 0};
   if (ii && id) ii->param(id, which, time, v);
   return {v[0], v[1], v[2]};
 }
@@ -53,7 +53,7 @@ const char* LWItem::Save(const SaveState& state) {
 }
 
 const char* LWItem::Load(const LoadState& state) {
-  while (LWID block = state.findBlk(item_root)) {
+  while (FourCC block = state.findBlk(item_root)) {
     if (block == kItemID) {
       unsigned int v = 0;
       if (state.readU4(&v, 1) == 1) id_ = reinterpret_cast<LWItemID>(static_cast<std::uintptr_t>(v));
@@ -106,8 +106,8 @@ void LWItem::transformToWorld(Point3<double>& p, double time) const {
     Vector3<double> v = param(ii, id_, which, time);
     return Vector3<double>(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
   };
-  const Vector3<double> pos = rounded(LWIP_POSITION), right = rounded(LWIP_RIGHT), up = rounded(LWIP_UP),
-                        fwd = rounded(LWIP_FORWARD);
+  const Vector3<double> pos = rounded(hostapi::kParamPosition), right = rounded(hostapi::kParamRight), up = rounded(hostapi::kParamUp),
+                        fwd = rounded(hostapi::kParamForward);
   const Point3<double> in = p;
   for (int i = 0; i < 3; ++i) p[i] = pos[i] + in.x * right[i] + in.y * up[i] + in.z * fwd[i];
 }
@@ -115,8 +115,8 @@ void LWItem::transformToWorld(Point3<double>& p, double time) const {
 Matrix4x4<double> LWItem::getObjectToWorld(double time) const {
   const LWItemInfo* ii = info_.getGlobal();
   Matrix4x4<double> m;
-  const Vector3<double> rows[4] = {param(ii, id_, LWIP_RIGHT, time), param(ii, id_, LWIP_UP, time),
-                                   param(ii, id_, LWIP_FORWARD, time), param(ii, id_, LWIP_POSITION, time)};
+  const Vector3<double> rows[4] = {param(ii, id_, hostapi::kParamRight, time), param(ii, id_, hostapi::kParamUp, time),
+                                   param(ii, id_, hostapi::kParamForward, time), param(ii, id_, hostapi::kParamPosition, time)};
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 3; ++c) m[r][c] = rows[r][c];
     m[r][3] = r == 3 ? 1.0 : 0.0;
@@ -126,7 +126,7 @@ Matrix4x4<double> LWItem::getObjectToWorld(double time) const {
 
 Matrix4x4<double> LWItem::getWorldTransform(double time) const {
   Matrix4x4<double> m = getObjectToWorld(time);
-  const Vector3<double> w = param(info_.getGlobal(), id_, LWIP_W_POSITION, time);
+  const Vector3<double> w = param(info_.getGlobal(), id_, hostapi::kParamWorldPosition, time);
   for (int c = 0; c < 3; ++c) m[3][c] = w[c];
   return m;
 }

@@ -17,7 +17,7 @@ class LWItem : public Storeable {
   static const LWBlockIdent item_root[];
 
   LWItem() = default;
-  explicit LWItem(LWItemID id, int type = LWI_OBJECT) : id_(id), type_(type) {}
+  explicit LWItem(LWItemID id, int type = hostapi::kObjectItem) : id_(id), type_(type) {}
   LWItem(const LWItem&) = default;
   LWItem& operator=(const LWItem&) = default;
   // Deleted through base pointers (the popups and the items that searches hand out).
@@ -52,7 +52,7 @@ class LWItem : public Storeable {
  protected:
   ItemInfo info_;
   LWItemID id_ = nullptr;
-  int type_ = LWI_OBJECT;
+  int type_ = hostapi::kObjectItem;
   std::string name_;
 };
 

@@ -8,7 +8,7 @@ namespace hkit {
 
 class LWItemCallback : public PopUpCallback, public LWItem {
  public:
-  explicit LWItemCallback(int type = LWI_OBJECT, bool leadingEntry = true, const char* leadingText = "(none)")
+  explicit LWItemCallback(int type = hostapi::kObjectItem, bool leadingEntry = true, const char* leadingText = "(none)")
       : LWItem(nullptr, type), leading_(leadingEntry), leadingText_(leadingText ? leadingText : "") {}
   LWItemCallback(const LWItemCallback&) = default;
   LWItemCallback& operator=(const LWItemCallback&) = default;

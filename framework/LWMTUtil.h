@@ -4,7 +4,7 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/mtutil.h"
 
-HKIT_GLOBAL_NAME(LWMTUtilFuncs, LWMTUTILFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(LWMTUtilFuncs, hostapi::kMTUtilGlobal);
 
 namespace hkit {
 
@@ -20,10 +20,10 @@ class MTUtilBase : public GlobalBase<LWMTUtilFuncs> {
   virtual void Lock(MutexID index) const = 0;
   virtual void UnLock(MutexID index) const = 0;
   // Null when the service is missing or gave no set.
-  LWMTUtilID mutexSet() const { return mutexSet_; }
+  MutexSetID mutexSet() const { return mutexSet_; }
 
  protected:
-  LWMTUtilID mutexSet_ = nullptr;
+  MutexSetID mutexSet_ = nullptr;
 };
 
 // Older entry set: create(), destroy, lock, unlock.

@@ -5,7 +5,7 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/messages.h"
 
-HKIT_GLOBAL_NAME(LWMessageFuncs, LWMESSAGEFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(LWMessageFuncs, hostapi::kMessageGlobal);
 
 namespace hkit {
 

@@ -32,11 +32,11 @@ bool LWNodeInput::evaluate(const LWNodalAccess_t* access, void* dest) const {
 
 bool LWNodeInput::isConnected() const { return input_ && funcs_ && funcs_->check && funcs_->check(input_) != 0; }
 
-LWNode::LWNode(NodeID id) : node(id) { inputHolder = AcquireNodeInputFuncs(&inputFuncs); }
+LWNode::LWNode(HostNodeID id) : node(id) { inputHolder = AcquireNodeInputFuncs(&inputFuncs); }
 
 LWNode::~LWNode() = default;
 
-LWNodeInput* LWNode::addInput(ConnectionType type, const std::string& name, LWNodeInputEventFunc* event) {
+LWNodeInput* LWNode::addInput(ConnectionType type, const std::string& name, NodeInputEventFunc* event) {
   LWNodeInputFuncs* funcs = nullptr;
   std::unique_ptr<genericGlobal> holder = AcquireNodeInputFuncs(&funcs);
   auto* input = new LWNodeInput(node, funcs, std::move(holder));

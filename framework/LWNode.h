@@ -9,16 +9,16 @@
 #include "framework/LWNodeOutput.h"
 #include "hostapi/nodes.h"
 
-HKIT_GLOBAL_NAME(LWNodeFuncs, LWNODEFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(LWNodeFuncs, hostapi::kNodeFuncsGlobal);
 
 namespace hkit {
 
 // Names of the two node input services, over one service type.
 struct inFuncs {
-  static constexpr const char* value = LWNODEINPUTFUNCS_GLOBAL;
+  static constexpr const char* value = hostapi::kNodeInputGlobal;
 };
 struct inFuncs2 {
-  static constexpr const char* value = LWNODEINPUTFUNCS2_GLOBAL;
+  static constexpr const char* value = hostapi::kNodeInput2Global;
 };
 
 // Acquires the node input service the running host offers, through a new handle that
@@ -29,7 +29,7 @@ std::unique_ptr<genericGlobal> AcquireNodeInputFuncs(LWNodeInputFuncs** funcs);
 // it owns the host input, destroys it when it goes.
 class LWNodeInput {
  public:
-  LWNodeInput(NodeID node, LWNodeInputFuncs* funcs, std::unique_ptr<genericGlobal> holder)
+  LWNodeInput(HostNodeID node, LWNodeInputFuncs* funcs, std::unique_ptr<genericGlobal> holder)
       : funcs_(funcs), holder_(std::move(holder)), node_(node) {}
   LWNodeInput(const LWNodeInput&) = delete;
   LWNodeInput& operator=(const LWNodeInput&) = delete;
@@ -41,17 +41,17 @@ class LWNodeInput {
   bool isConnected() const;
 
   LWNodeInputFuncs* getFuncs() const { return funcs_; }
-  NodeID getNode() const { return node_; }
-  NodeInputID getInput() const { return input_; }
+  HostNodeID getNode() const { return node_; }
+  HostInputID getInput() const { return input_; }
   bool owns() const { return owns_; }
-  void setInput(NodeInputID input) { input_ = input; }
+  void setInput(HostInputID input) { input_ = input; }
   void setOwns(bool owns) { owns_ = owns; }
 
  private:
   LWNodeInputFuncs* funcs_;
   std::unique_ptr<genericGlobal> holder_;
-  NodeID node_;
-  NodeInputID input_ = nullptr;
+  HostNodeID node_;
+  HostInputID input_ = nullptr;
   bool owns_ = true;
 };
 
@@ -59,12 +59,12 @@ class NodeInputHelper {
  public:
   virtual ~NodeInputHelper() = default;
   // A new input of the node; the caller owns it.
-  virtual LWNodeInput* addInput(ConnectionType type, const std::string& name, LWNodeInputEventFunc* event) = 0;
+  virtual LWNodeInput* addInput(ConnectionType type, const std::string& name, NodeInputEventFunc* event) = 0;
 };
 
 class LWNode : private GlobalBase<LWNodeFuncs>, public NodeInputHelper {
  public:
-  explicit LWNode(NodeID node = nullptr);
+  explicit LWNode(HostNodeID node = nullptr);
   LWNode(const LWNode&) = delete;
   // Each node keeps its own host node and services.
   LWNode& operator=(const LWNode&) { return *this; }
@@ -75,15 +75,15 @@ class LWNode : private GlobalBase<LWNodeFuncs>, public NodeInputHelper {
 
   // Makes the host input through the input service's create entry. Without a service
   // the record has no host input.
-  LWNodeInput* addInput(ConnectionType type, const std::string& name, LWNodeInputEventFunc* event) override;
+  LWNodeInput* addInput(ConnectionType type, const std::string& name, NodeInputEventFunc* event) override;
 
-  NodeID getNode() const { return node; }
-  void setNode(NodeID id) { node = id; }
+  HostNodeID getNode() const { return node; }
+  void setNode(HostNodeID id) { node = id; }
   LWNodeInputFuncs* getInputFuncs() const { return inputFuncs; }
   LWNodeOutputFuncs* getOutputFuncs() const { return outputFuncs.getGlobal(); }
 
  protected:
-  NodeID node;
+  HostNodeID node;
   // Acquired in this order after "NodeFuncs", given back in the reverse order.
   GlobalBase<LWNodeOutputFuncs> outputFuncs;
   LWNodeInputFuncs* inputFuncs = nullptr;

@@ -6,18 +6,18 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/nodes.h"
 
-HKIT_GLOBAL_NAME(LWNodeOutputFuncs, LWNODEOUTPUTFUNCS_GLOBAL);
-HKIT_GLOBAL_NAME(LWNodeUtilityFuncs, LWNODEUTILITYFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(LWNodeOutputFuncs, hostapi::kNodeOutputGlobal);
+HKIT_GLOBAL_NAME(LWNodeUtilityFuncs, hostapi::kNodeUtilityGlobal);
 
 namespace hkit {
 
 class LWNodeOutput : private GlobalBase<LWNodeOutputFuncs> {
  public:
-  LWNodeOutput(NodeID node = nullptr, NodeOutputID output = nullptr, bool owns = false)
+  LWNodeOutput(HostNodeID node = nullptr, HostOutputID output = nullptr, bool owns = false)
       : node_(node), output_(output), owns_(owns) {}
   // Creates an output of that connection type and name on the node and owns it; without
   // the service there is no host output.
-  LWNodeOutput(NodeID node, ConnectionType type, const std::string& name) : node_(node), output_(nullptr), owns_(true) {
+  LWNodeOutput(HostNodeID node, ConnectionType type, const std::string& name) : node_(node), output_(nullptr), owns_(true) {
     if (LWNodeOutputFuncs* f = getGlobal(); f && f->create) output_ = f->create(node, type, name.c_str());
   }
   LWNodeOutput(const LWNodeOutput&) = delete;
@@ -29,13 +29,13 @@ class LWNodeOutput : private GlobalBase<LWNodeOutputFuncs> {
   using GlobalBase<LWNodeOutputFuncs>::available;
   using GlobalBase<LWNodeOutputFuncs>::getGlobal;
 
-  NodeID node() const { return node_; }
-  NodeOutputID output() const { return output_; }
+  HostNodeID node() const { return node_; }
+  HostOutputID output() const { return output_; }
   bool owns() const { return owns_; }
 
  protected:
-  NodeID node_;
-  NodeOutputID output_;
+  HostNodeID node_;
+  HostOutputID output_;
   bool owns_;
 };
 

@@ -33,32 +33,32 @@ void LWPanel::Draw(DrMode mode) const {
 }
 
 int LWPanel::getInt(int tag) const {
-  LWValue v{};
+  PanelValue v{};
   if (LWPanelFuncs* f = getGlobal(); id_ && f && f->get) f->get(id_, tag, &v);
-  return v.type == LWV_INTEGER ? v.intValue : 0;
+  return v.type == hostapi::kValueInteger ? v.intValue : 0;
 }
 
 void LWPanel::setInt(int tag, int value) const {
-  LWValue v{};
-  v.type = LWV_INTEGER;
+  PanelValue v{};
+  v.type = hostapi::kValueInteger;
   v.intValue = value;
   if (LWPanelFuncs* f = getGlobal(); id_ && f && f->set) f->set(id_, tag, &v);
 }
 
 void* LWPanel::getPointer(int tag) const {
-  LWValue v{};
+  PanelValue v{};
   if (LWPanelFuncs* f = getGlobal(); id_ && f && f->get) f->get(id_, tag, &v);
-  return v.type == LWV_POINTER ? v.pointer : nullptr;
+  return v.type == hostapi::kValuePointer ? v.pointer : nullptr;
 }
 
 void LWPanel::setPointer(int tag, void* value) const {
-  LWValue v{};
-  v.type = LWV_POINTER;
+  PanelValue v{};
+  v.type = hostapi::kValuePointer;
   v.pointer = value;
   if (LWPanelFuncs* f = getGlobal(); id_ && f && f->set) f->set(id_, tag, &v);
 }
 
-LWControl* LWPanel::AddControl(const char* typeName, LWPanControlDesc& desc, const char* label) const {
+LWControl* LWPanel::AddControl(const char* typeName, ControlDescription& desc, const char* label) const {
   LWPanelFuncs* f = getGlobal();
   return id_ && f && f->addControl ? f->addControl(id_, typeName, &desc, label) : nullptr;
 }

@@ -9,7 +9,7 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/panels.h"
 
-HKIT_GLOBAL_NAME(LWPanelFuncs, LWPANELFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(LWPanelFuncs, hostapi::kPanelGlobal);
 
 namespace hkit {
 
@@ -35,7 +35,7 @@ class LWPanel : public GlobalBase<LWPanelFuncs> {
   bool isOwned() const { return owned_; }
   const std::string& getTitle() const { return title_; }
 
-  // The host's open (PANF_* flags); a blocking open answers 1 for OK. 0 without a panel.
+  // The host's open (hostapi::kOpen* flags); a blocking open answers 1 for OK. 0 without a panel.
   int Open(int flags) const;
   void Draw(DrMode mode) const;
 
@@ -43,15 +43,15 @@ class LWPanel : public GlobalBase<LWPanelFuncs> {
   void setInt(int tag, int value) const;
   void* getPointer(int tag) const;
   void setPointer(int tag, void* value) const;
-  void* getUserData() const { return getPointer(PTAG_USERDATA); }
-  void setUserData(void* data) const { setPointer(PTAG_USERDATA, data); }
-  int getWidth() const { return getInt(PTAG_W); }
-  int getHeight() const { return getInt(PTAG_H); }
-  void setWidth(int w) const { setInt(PTAG_W, w); }
-  void setHeight(int h) const { setInt(PTAG_H, h); }
+  void* getUserData() const { return getPointer(hostapi::kPanelUserData); }
+  void setUserData(void* data) const { setPointer(hostapi::kPanelUserData, data); }
+  int getWidth() const { return getInt(hostapi::kPanelWidth); }
+  int getHeight() const { return getInt(hostapi::kPanelHeight); }
+  void setWidth(int w) const { setInt(hostapi::kPanelWidth, w); }
+  void setHeight(int h) const { setInt(hostapi::kPanelHeight, h); }
 
   // Adds a control of the host's kind `typeName`; null without a panel.
-  LWControl* AddControl(const char* typeName, LWPanControlDesc& desc, const char* label) const;
+  LWControl* AddControl(const char* typeName, ControlDescription& desc, const char* label) const;
 
   void drawRGBBox(int r, int g, int b, int x, int y, int w, int h) const;
   void drawRGBPixel(int r, int g, int b, int x, int y) const;
@@ -129,14 +129,14 @@ class LWPanelInterface : private LWPanelCallbacks {
 template <class T>
 void LWPanel::SetEventHandler(T* handler) const {
   setUserData(handler);
-  setPointer(PTAG_DRAW, reinterpret_cast<void*>(&cb_PanDraw<T>));
-  setPointer(PTAG_ACTIVATE, reinterpret_cast<void*>(&cb_PanActivate<T>));
-  setPointer(PTAG_OPEN, reinterpret_cast<void*>(&cb_PanOpen<T>));
-  setPointer(PTAG_CLOSE, reinterpret_cast<void*>(&cb_PanClose<T>));
-  setPointer(PTAG_KEYDOWN, reinterpret_cast<void*>(&cb_PanKeyDown<T>));
-  setPointer(PTAG_KEYUP, reinterpret_cast<void*>(&cb_PanKeyUp<T>));
-  setPointer(PTAG_MOUSEBUTTON, reinterpret_cast<void*>(&cb_PanMouseButton<T>));
-  setPointer(PTAG_MOUSEMOVE, reinterpret_cast<void*>(&cb_PanMouseMove<T>));
+  setPointer(hostapi::kPanelDraw, reinterpret_cast<void*>(&cb_PanDraw<T>));
+  setPointer(hostapi::kPanelActivate, reinterpret_cast<void*>(&cb_PanActivate<T>));
+  setPointer(hostapi::kPanelOpen, reinterpret_cast<void*>(&cb_PanOpen<T>));
+  setPointer(hostapi::kPanelClose, reinterpret_cast<void*>(&cb_PanClose<T>));
+  setPointer(hostapi::kPanelKeyDown, reinterpret_cast<void*>(&cb_PanKeyDown<T>));
+  setPointer(hostapi::kPanelKeyUp, reinterpret_cast<void*>(&cb_PanKeyUp<T>));
+  setPointer(hostapi::kPanelMouseButton, reinterpret_cast<void*>(&cb_PanMouseButton<T>));
+  setPointer(hostapi::kPanelMouseMove, reinterpret_cast<void*>(&cb_PanMouseMove<T>));
 }
 
 template <class T>

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 extern "C" {
-__attribute__((visibility("default"))) ModuleDescriptor _mod_descrip = {
+__attribute__((visibility("default"))) ModuleDescriptorRecord _mod_descrip = {
     hostapi::kModuleSync, hostapi::kModuleVersion, hostapi::kModuleMachine, 0,
     &hkit::LWServer::Startup, &hkit::LWServer::Shutdown, nullptr, {}};
 }
@@ -25,7 +25,7 @@ std::vector<HookFunc>& LWServer::shutdownList() {
   return *list;
 }
 
-void LWServer::AddPlugin(const char* className, const char* name, ActivateFunc* activate, ServerTagInfo* tags) {
+void LWServer::AddPlugin(const char* className, const char* name, ActivationFunc* activate, ServerTagInfo* tags) {
   pluginList().push_back(ServerRecord{className, name, activate, tags});
 }
 
@@ -35,7 +35,7 @@ void* LWServer::Startup() {
   auto* records = new ServerRecord[list.size() + 1];
   std::copy(list.begin(), list.end(), records);
   records[list.size()] = ServerRecord{nullptr, nullptr, nullptr, nullptr};
-  _mod_descrip.serverDefs = records;
+  _mod_descrip.servers = records;
   return records;
 }
 

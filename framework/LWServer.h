@@ -8,7 +8,7 @@
 
 extern "C" {
 // The exported module descriptor the host reads by layout; start-up stores into it.
-extern ModuleDescriptor _mod_descrip;
+extern ModuleDescriptorRecord _mod_descrip;
 }
 
 namespace hkit {
@@ -20,7 +20,7 @@ class LWServer {
   LWServer() = delete;
 
   // Appends one record; strings and table are the unit's constants and are not copied.
-  static void AddPlugin(const char* className, const char* name, ActivateFunc* activate,
+  static void AddPlugin(const char* className, const char* name, ActivationFunc* activate,
                         ServerTagInfo* tags);
 
   // Created on first use, never destroyed.

@@ -3,7 +3,7 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/surfaces.h"
 
-HKIT_GLOBAL_NAME(st_LWSurfaceFuncs, LWSURFACEFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(st_LWSurfaceFuncs, hostapi::kSurfaceFuncsGlobal);
 
 namespace hkit {
 

@@ -14,7 +14,7 @@ class LayoutGenericHandler {
   // The activation status handed to the host (0 success).
   virtual int Activate() = 0;
 
-  // The host's generic-tool context (LWLayoutGeneric*) of the latest activation; set by
+  // The host's generic-tool context (LayoutGenericContext*) of the latest activation; set by
   // the adaptor before Activate.
   void* context = nullptr;
 };

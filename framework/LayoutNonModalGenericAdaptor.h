@@ -17,8 +17,8 @@ class LayoutNonModalGenericAdaptor {
 
   // A construction or activation that throws is reported and answers 4; a construction
   // that fails leaves plugin null, so the next activation tries again.
-  static int Activate(int, GlobalFunc* global, void* local, void*) noexcept {
-    return guardedAction("LayoutNonModalGenericAdaptor::Activate", static_cast<int>(AFUNC_BADAPP), [&] {
+  static int Activate(int, GlobalLookupFunc* global, void* local, void*) noexcept {
+    return guardedAction("LayoutNonModalGenericAdaptor::Activate", static_cast<int>(hostapi::kActivationFailed), [&] {
       SetSuperGlobal(global);
       if (!plugin) plugin = new T();
       static_cast<LayoutGenericHandler&>(*plugin).context = local;

@@ -8,12 +8,12 @@
 
 namespace hkit {
 
-std::atomic<GlobalFunc*> SuperGlobal{nullptr};
+std::atomic<GlobalLookupFunc*> SuperGlobal{nullptr};
 std::atomic<std::uint32_t> LightWave::systemID{0};
 std::atomic<std::uint32_t> LightWave::productInfo{0};
 
 void* LookupGlobal(const char* name, int use) {
-  GlobalFunc* g = SuperGlobal.load(std::memory_order_acquire);
+  GlobalLookupFunc* g = SuperGlobal.load(std::memory_order_acquire);
   return g ? g(name, use) : nullptr;
 }
 
@@ -27,7 +27,7 @@ void releaseModuleMessage() {
 }
 }  // namespace
 
-void SetSuperGlobal(GlobalFunc* global) {
+void SetSuperGlobal(GlobalLookupFunc* global) {
   SuperGlobal.store(global, std::memory_order_release);
   static const bool once = [] {
     moduleMessage = new LWMessage;
@@ -41,10 +41,10 @@ void SetSuperGlobal(GlobalFunc* global) {
 void LightWave::Init() {
   // Plain values returned in place of a pointer; the low 32 bits are the word.
   auto word = [](const char* name) {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(LookupGlobal(name, GFUSE_TRANSIENT)));
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(LookupGlobal(name, hostapi::kLookupTransient)));
   };
-  systemID.store(word(LWSYSTEMID_GLOBAL));
-  productInfo.store(word(LWPRODUCTINFO_GLOBAL));
+  systemID.store(word(hostapi::kSystemIdGlobal));
+  productInfo.store(word(hostapi::kProductInfoGlobal));
 }
 
 int LightWave::GetNumCores() { return platform::processorCount(); }

@@ -9,11 +9,11 @@ namespace hkit {
 
 // Global lookup of the latest activation; null before the first one. Render threads
 // read it while an activation may store it, hence atomic.
-extern std::atomic<GlobalFunc*> SuperGlobal;
+extern std::atomic<GlobalLookupFunc*> SuperGlobal;
 
 // Called at the start of every activation: stores the lookup, creates the module's
 // message holder once, and re-reads the host facts.
-void SetSuperGlobal(GlobalFunc* global);
+void SetSuperGlobal(GlobalLookupFunc* global);
 
 // Looks a global up through SuperGlobal; null when there is no lookup yet.
 void* LookupGlobal(const char* name, int use);

@@ -32,7 +32,7 @@ int LoadState::readStr(char* buffer, int size) const {
   return readWith(state_, &LWLoadState::readStr, buffer, size, count_);
 }
 
-LWID LoadState::findBlk(const LWBlockIdent* table) const {
+FourCC LoadState::findBlk(const LWBlockIdent* table) const {
   if (!state_ || !state_->findBlk || !table) return 0;
   return state_->findBlk(state_->readData, table);
 }

@@ -1,6 +1,6 @@
 // A host load state as the module reads it: values of the current block, and blocks
 // found by id table. Every Load in the module follows one loop:
-//   while (LWID id = state.findBlk(table)) { read the block's values or state.read(item);
+//   while (FourCC id = state.findBlk(table)) { read the block's values or state.read(item);
 //                                            state.endBlk(); }
 // Blocks come in any order; ids not in the table are skipped by the host.
 #pragma once
@@ -26,7 +26,7 @@ class LoadState {
   int readStr(char* buffer, int size) const;
 
   // The id of the next block of the table at this level, 0 when none is left.
-  LWID findBlk(const LWBlockIdent* table) const;
+  FourCC findBlk(const LWBlockIdent* table) const;
   void endBlk() const;
 
   // The item reads its own inner blocks from this state; count is not changed.

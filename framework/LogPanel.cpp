@@ -18,15 +18,15 @@ const char* LogPanel::controlName(PanelControl&, int index) {
 
 void LogPanel::Open(std::string label) {
   setUserData(this);
-  LWPanControlDesc desc{};
-  desc.type = PCTL_LISTBOX;
+  ControlDescription desc{};
+  desc.type = hostapi::kListBoxControl;
   desc.listBox.width = width_;
   desc.listBox.visibleRows = rows_;
   desc.listBox.name = &PanelControlAdaptor<LogPanel>::cb_Name;
   desc.listBox.count = &PanelControlAdaptor<LogPanel>::cb_Count;
   list_ = AddControl("ListBoxControl", desc, label.c_str());
   PanelControl(list_).setUserData(list_);
-  LWPanel::Open(PANF_BLOCKING | PANF_FRAME);
+  LWPanel::Open(hostapi::kOpenBlocking | hostapi::kOpenFramed);
 }
 
 }  // namespace hkit

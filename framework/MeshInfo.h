@@ -13,7 +13,7 @@ class MeshInfo {
  public:
   // owned: the host handed this mesh over for this use, and destroying the MeshInfo gives
   // it back (its destroy entry, when the host supplies one).
-  explicit MeshInfo(LWMeshInfo* mesh = nullptr, bool owned = false) : mesh_(mesh), owned_(owned) {}
+  explicit MeshInfo(HostMesh* mesh = nullptr, bool owned = false) : mesh_(mesh), owned_(owned) {}
   ~MeshInfo();
   MeshInfo(const MeshInfo&) = delete;
   MeshInfo& operator=(const MeshInfo&) = delete;
@@ -22,11 +22,11 @@ class MeshInfo {
   // result (the first non-zero evaluate result ends the scan). 0 without a mesh.
   int scanPolys(MeshPolygonScan* scan);
 
-  LWMeshInfo* getMesh() const { return mesh_; }
+  HostMesh* getMesh() const { return mesh_; }
   bool isOwned() const { return owned_; }
 
  private:
-  LWMeshInfo* mesh_;
+  HostMesh* mesh_;
   bool owned_;
 };
 

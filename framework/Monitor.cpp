@@ -4,7 +4,7 @@
 
 namespace hkit {
 
-Monitor::Monitor(std::string title) { Setup(std::move(title), LWLMON_MODULE_FLAGS, nullptr); }
+Monitor::Monitor(std::string title) { Setup(std::move(title), hostapi::kMonitorFlags, nullptr); }
 
 Monitor::~Monitor() { close(); }
 

@@ -8,7 +8,7 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/monitor.h"
 
-HKIT_GLOBAL_NAME(LWLMonFuncs, LWLMONFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(LWLMonFuncs, hostapi::kMonitorGlobal);
 
 namespace hkit {
 

@@ -12,25 +12,25 @@ namespace hkit {
 template <class T, int Min, int Max>
 class NodeAdaptor {
  public:
-  // local: the host's LWNodeHandler.
-  static int Activate(int version, GlobalFunc* global, void* local, void*) noexcept {
-    if (version < Min || version > Max) return AFUNC_BADVERSION;
-    return guardedAction("NodeHandler::Activate", static_cast<int>(AFUNC_BADAPP), [&] {
+  // local: the host's NodeHandlerRecord.
+  static int Activate(int version, GlobalLookupFunc* global, void* local, void*) noexcept {
+    if (version < Min || version > Max) return hostapi::kVersionRefused;
+    return guardedAction("NodeHandler::Activate", static_cast<int>(hostapi::kActivationFailed), [&] {
       SetSuperGlobal(global);
-      auto* record = static_cast<LWNodeHandler*>(local);
+      auto* record = static_cast<NodeHandlerRecord*>(local);
       fillHandlerFuncs<T>(record);
       record->evaluate = &evaluate;
       record->customPreview = &customPreview;
-      return static_cast<int>(AFUNC_OK);
+      return static_cast<int>(hostapi::kActivated);
     });
   }
 
   // Render threads, several at once on one instance; no lock is added here.
-  static void evaluate(LWInstance instance, LWNodalAccess* access, NodeOutputID output, NodeValue value) noexcept {
+  static void evaluate(HostInstance instance, LWNodalAccess* access, HostOutputID output, HostNodeValue value) noexcept {
     guardedAction("NodeHandler::evaluate", [&] { static_cast<T*>(instance)->Evaluate(access, output, value); });
   }
 
-  static void customPreview(LWInstance instance, int width, int height) noexcept {
+  static void customPreview(HostInstance instance, int width, int height) noexcept {
     guardedAction("NodeHandler::customPreview", [&] { static_cast<T*>(instance)->CustomPreview(width, height); });
   }
 };

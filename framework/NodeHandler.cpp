@@ -5,11 +5,11 @@
 namespace hkit {
 
 int NodeHandler::NodeInputEvent(void*, LWNodalEvent event, ConnectionType) {
-  if (event == LWNODE_INPUT_CONNECT || event == LWNODE_INPUT_SOURCE_GONE) UpdateInstance();
+  if (event == hostapi::kInputConnected || event == hostapi::kInputSourceGone) UpdateInstance();
   return 1;
 }
 
-int NodeHandler::CB_NodeInputEvent(void* data, NodeInputID input, LWNodalEvent event, ConnectionType type) {
+int NodeHandler::CB_NodeInputEvent(void* data, HostInputID input, LWNodalEvent event, ConnectionType type) {
   if (!data) return 0;
   // Called from the host's C code: a throwing handler is reported, not unwound into it.
   return guardedAction("NodeHandler::NodeInputEvent", 1,

@@ -4,14 +4,14 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/items.h"
 
-HKIT_GLOBAL_NAME(st_LWObjectInfo, LWOBJECTINFO_GLOBAL);
+HKIT_GLOBAL_NAME(LWObjectInfo, hostapi::kObjectInfoGlobal);
 
 namespace hkit {
 
-class ObjectInfo : private GlobalBase<st_LWObjectInfo> {
+class ObjectInfo : private GlobalBase<LWObjectInfo> {
  public:
-  using GlobalBase<st_LWObjectInfo>::available;
-  using GlobalBase<st_LWObjectInfo>::getGlobal;
+  using GlobalBase<LWObjectInfo>::available;
+  using GlobalBase<LWObjectInfo>::getGlobal;
 };
 
 }  // namespace hkit

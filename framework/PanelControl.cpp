@@ -3,27 +3,27 @@
 namespace hkit {
 
 int PanelControl::getInt(int tag) const {
-  LWValue v{};
+  PanelValue v{};
   if (control_ && control_->get) control_->get(control_, tag, &v);
-  return v.type == LWV_INTEGER ? v.intValue : 0;
+  return v.type == hostapi::kValueInteger ? v.intValue : 0;
 }
 
 void PanelControl::setInt(int tag, int value) const {
-  LWValue v{};
-  v.type = LWV_INTEGER;
+  PanelValue v{};
+  v.type = hostapi::kValueInteger;
   v.intValue = value;
   if (control_ && control_->set) control_->set(control_, tag, &v);
 }
 
 void* PanelControl::getPointer(int tag) const {
-  LWValue v{};
+  PanelValue v{};
   if (control_ && control_->get) control_->get(control_, tag, &v);
-  return v.type == LWV_POINTER ? v.pointer : nullptr;
+  return v.type == hostapi::kValuePointer ? v.pointer : nullptr;
 }
 
 void PanelControl::setPointer(int tag, void* value) const {
-  LWValue v{};
-  v.type = LWV_POINTER;
+  PanelValue v{};
+  v.type = hostapi::kValuePointer;
   v.pointer = value;
   if (control_ && control_->set) control_->set(control_, tag, &v);
 }

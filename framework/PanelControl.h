@@ -20,20 +20,20 @@ class PanelControl {
   void* getPointer(int tag) const;
   void setPointer(int tag, void* value) const;
 
-  int getX() const { return getInt(CTAG_X); }
-  int getY() const { return getInt(CTAG_Y); }
-  int getW() const { return getInt(CTAG_W); }
-  int getH() const { return getInt(CTAG_H); }
-  void setX(int x) const { setInt(CTAG_X, x); }
-  void setY(int y) const { setInt(CTAG_Y, y); }
-  void setW(int w) const { setInt(CTAG_W, w); }
-  void setH(int h) const { setInt(CTAG_H, h); }
-  int getValue() const { return getInt(CTAG_VALUE); }
-  void setValue(int v) const { setInt(CTAG_VALUE, v); }
-  void* getUserData() const { return getPointer(CTAG_USERDATA); }
-  void setUserData(void* data) const { setPointer(CTAG_USERDATA, data); }
+  int getX() const { return getInt(hostapi::kControlX); }
+  int getY() const { return getInt(hostapi::kControlY); }
+  int getW() const { return getInt(hostapi::kControlWidth); }
+  int getH() const { return getInt(hostapi::kControlHeight); }
+  void setX(int x) const { setInt(hostapi::kControlX, x); }
+  void setY(int y) const { setInt(hostapi::kControlY, y); }
+  void setW(int w) const { setInt(hostapi::kControlWidth, w); }
+  void setH(int h) const { setInt(hostapi::kControlHeight, h); }
+  int getValue() const { return getInt(hostapi::kControlValue); }
+  void setValue(int v) const { setInt(hostapi::kControlValue, v); }
+  void* getUserData() const { return getPointer(hostapi::kControlUserData); }
+  void setUserData(void* data) const { setPointer(hostapi::kControlUserData, data); }
   // The panel holding the control (a pointer value of the control).
-  LWPanelID getPanel() const { return static_cast<LWPanelID>(getPointer(CTAG_PANEL)); }
+  LWPanelID getPanel() const { return static_cast<LWPanelID>(getPointer(hostapi::kControlPanel)); }
   void Draw(DrMode mode) const;
 
   // x = other's x + other's width + gap, y = other's y.

@@ -10,22 +10,22 @@ namespace hkit {
 template <class T>
 class RenderAdaptor {
  public:
-  static LWError Init(LWInstance instance, int mode) noexcept {
+  static HostErrorText Init(HostInstance instance, int mode) noexcept {
     static thread_local std::string text;
     return guardedErrorText(text, [&]() -> const char* { return static_cast<T*>(instance)->Init(mode); });
   }
 
-  static void Cleanup(LWInstance instance) noexcept {
+  static void Cleanup(HostInstance instance) noexcept {
     guardedAction("Render::Cleanup", [&] { static_cast<T*>(instance)->Cleanup(); });
   }
 
-  static LWError NewTime(LWInstance instance, LWFrame frame, LWTime time) noexcept {
+  static HostErrorText NewTime(HostInstance instance, HostFrame frame, HostTime time) noexcept {
     static thread_local std::string text;
     return guardedErrorText(text,
                             [&]() -> const char* { return static_cast<T*>(instance)->NewTime(frame, time); });
   }
 
-  static void Fill(LWRenderFuncs* rend) {
+  static void Fill(RenderFunctions* rend) {
     rend->init = &Init;
     rend->cleanup = &Cleanup;
     rend->newTime = &NewTime;

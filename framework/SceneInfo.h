@@ -4,14 +4,14 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/items.h"
 
-HKIT_GLOBAL_NAME(st_LWSceneInfo, LWSCENEINFO_GLOBAL);
+HKIT_GLOBAL_NAME(LWSceneInfo, hostapi::kSceneInfoGlobal);
 
 namespace hkit {
 
-class SceneInfo : private GlobalBase<st_LWSceneInfo> {
+class SceneInfo : private GlobalBase<LWSceneInfo> {
  public:
-  using GlobalBase<st_LWSceneInfo>::available;
-  using GlobalBase<st_LWSceneInfo>::getGlobal;
+  using GlobalBase<LWSceneInfo>::available;
+  using GlobalBase<LWSceneInfo>::getGlobal;
 };
 
 }  // namespace hkit

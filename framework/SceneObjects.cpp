@@ -26,8 +26,8 @@ int SceneObjects::findObject(const std::string& name) const {
   return firstMatch(n, of->filename, name);
 }
 
-std::set<LWSurfaceID> SceneObjects::getSurfaces(int object) const {
-  std::set<LWSurfaceID> result;
+std::set<HostSurfaceID> SceneObjects::getSurfaces(int object) const {
+  std::set<HostSurfaceID> result;
   const LWObjectFuncs* of = getGlobal();
   if (object == -1 || !of) return result;
   LWSurface surfaces;
@@ -35,7 +35,7 @@ std::set<LWSurfaceID> SceneObjects::getSurfaces(int object) const {
   const char* ref = of->refName(object);
   if (!sf || !ref) return result;
   const std::string owner(ref);
-  for (LWSurfaceID s = sf->first(); s; s = sf->next(s)) {
+  for (HostSurfaceID s = sf->first(); s; s = sf->next(s)) {
     const char* o = sf->sceneObject(s);
     if (o && owner == o) result.insert(s);
   }

@@ -7,7 +7,7 @@
 #include "hostapi/items.h"
 #include "hostapi/surfaces.h"
 
-HKIT_GLOBAL_NAME(st_LWObjectFuncs, LWOBJECTFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(st_LWObjectFuncs, hostapi::kObjectFuncsGlobal);
 
 namespace hkit {
 
@@ -23,7 +23,7 @@ class SceneObjects : private GlobalBase<st_LWObjectFuncs> {
   // then (in Layout at once) by file name; -1 when none.
   int findObject(const std::string& name) const;
   // The surfaces whose owning object is this object (by reference name); empty for -1.
-  std::set<LWSurfaceID> getSurfaces(int object) const;
+  std::set<HostSurfaceID> getSurfaces(int object) const;
 };
 
 }  // namespace hkit

@@ -13,19 +13,19 @@ namespace {
 constexpr int kNoCommandInterface = 2;
 constexpr int kMaxText = 511;
 
-LWCommandFunc* lookupCommand() {
-  return reinterpret_cast<LWCommandFunc*>(LookupGlobal(LWCOMMANDINTERFACE_GLOBAL, GFUSE_TRANSIENT));
+HostCommandFunc* lookupCommand() {
+  return reinterpret_cast<HostCommandFunc*>(LookupGlobal(hostapi::kCommandGlobal, hostapi::kLookupTransient));
 }
 }  // namespace
 
 int SendCommand(const char* command) {
-  static LWCommandFunc* const cmd = lookupCommand();
+  static HostCommandFunc* const cmd = lookupCommand();
   if (!cmd) return kNoCommandInterface;
   return cmd(command);
 }
 
 int SendCommand(const char* command, const char* format, ...) {
-  static LWCommandFunc* const cmd = lookupCommand();
+  static HostCommandFunc* const cmd = lookupCommand();
   if (!cmd) return kNoCommandInterface;
   if (!format) return cmd(command);
 

@@ -3,10 +3,10 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/items.h"
 
-HKIT_GLOBAL_NAME(st_LWServerInfo, LWSERVERINFO_GLOBAL);
+HKIT_GLOBAL_NAME(LWServerInfo, hostapi::kServerInfoGlobal);
 
 namespace hkit {
 
-class ServerInfo : public GlobalBase<st_LWServerInfo> {};
+class ServerInfo : public GlobalBase<LWServerInfo> {};
 
 }  // namespace hkit

@@ -11,25 +11,25 @@ namespace hkit {
 template <class T, int Min, int Max>
 class ShaderAdaptor {
  public:
-  // local: the host's LWShaderHandler.
-  static int Activate(int version, GlobalFunc* global, void* local, void*) noexcept {
-    if (version < Min || version > Max) return AFUNC_BADVERSION;
-    return guardedAction("ShaderAdaptor::Activate", static_cast<int>(AFUNC_BADAPP), [&] {
+  // local: the host's ShaderHandlerRecord.
+  static int Activate(int version, GlobalLookupFunc* global, void* local, void*) noexcept {
+    if (version < Min || version > Max) return hostapi::kVersionRefused;
+    return guardedAction("ShaderAdaptor::Activate", static_cast<int>(hostapi::kActivationFailed), [&] {
       SetSuperGlobal(global);
-      auto* record = static_cast<LWShaderHandler*>(local);
+      auto* record = static_cast<ShaderHandlerRecord*>(local);
       fillHandlerFuncs<T>(record);
       record->evaluate = &Evaluate;
       record->flags = &Flags;
-      return static_cast<int>(AFUNC_OK);
+      return static_cast<int>(hostapi::kActivated);
     });
   }
 
   // Render threads, several at once on one instance; no lock is added here.
-  static void Evaluate(LWInstance instance, LWShaderAccess* access) noexcept {
+  static void Evaluate(HostInstance instance, LWShaderAccess* access) noexcept {
     guardedAction("ShaderHandler::Evaluate", [&] { static_cast<T*>(instance)->Evaluate(access); });
   }
 
-  static unsigned int Flags(LWInstance instance) noexcept {
+  static unsigned int Flags(HostInstance instance) noexcept {
     return guardedAction("ShaderHandler::Flags", 0u, [&] { return static_cast<T*>(instance)->Flags(); });
   }
 };

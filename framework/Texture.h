@@ -5,8 +5,8 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/textures.h"
 
-HKIT_GLOBAL_NAME(st_LWTextureFuncs, LWTEXTUREFUNCS_GLOBAL);
-HKIT_GLOBAL_NAME(st_LWTxtrEdFuncs, LWTXTREDFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(st_LWTextureFuncs, hostapi::kTextureFuncsGlobal);
+HKIT_GLOBAL_NAME(st_LWTxtrEdFuncs, hostapi::kTextureEditorGlobal);
 
 namespace hkit {
 
@@ -14,18 +14,18 @@ namespace hkit {
 // read and written by tag through getGlobal()'s getParam and setParam.
 class TextureLayer : public GlobalBase<st_LWTextureFuncs> {
  public:
-  explicit TextureLayer(LWTextureLayerID layer = nullptr) : layer_(layer) {}
+  explicit TextureLayer(HostTextureLayerID layer = nullptr) : layer_(layer) {}
 
-  LWTextureLayerID getID() const { return layer_; }
+  HostTextureLayerID getID() const { return layer_; }
   bool isNull() const { return layer_ == nullptr; }
 
  private:
-  LWTextureLayerID layer_;
+  HostTextureLayerID layer_;
 };
 
 class Texture : private GlobalBase<st_LWTextureFuncs> {
  public:
-  explicit Texture(LWTextureID texture = nullptr) : texture_(texture) {}
+  explicit Texture(HostTextureID texture = nullptr) : texture_(texture) {}
 
   using GlobalBase<st_LWTextureFuncs>::available;
   using GlobalBase<st_LWTextureFuncs>::getGlobal;
@@ -36,10 +36,10 @@ class Texture : private GlobalBase<st_LWTextureFuncs> {
   TextureLayer nextLayer(const TextureLayer& layer) const;
   TextureLayer layerAdd(int type) const;
 
-  LWTextureID getID() const { return texture_; }
+  HostTextureID getID() const { return texture_; }
 
  private:
-  LWTextureID texture_;
+  HostTextureID texture_;
 };
 
 class TextureEditor : private GlobalBase<st_LWTxtrEdFuncs> {

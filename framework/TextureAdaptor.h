@@ -11,26 +11,26 @@ namespace hkit {
 template <class T, int Min, int Max>
 class TextureAdaptor {
  public:
-  // local: the host's LWTextureHandler.
-  static int Activate(int version, GlobalFunc* global, void* local, void*) noexcept {
-    if (version < Min || version > Max) return AFUNC_BADVERSION;
-    return guardedAction("TextureAdaptor::Activate", static_cast<int>(AFUNC_BADAPP), [&] {
+  // local: the host's TextureHandlerRecord.
+  static int Activate(int version, GlobalLookupFunc* global, void* local, void*) noexcept {
+    if (version < Min || version > Max) return hostapi::kVersionRefused;
+    return guardedAction("TextureAdaptor::Activate", static_cast<int>(hostapi::kActivationFailed), [&] {
       SetSuperGlobal(global);
-      auto* record = static_cast<LWTextureHandler*>(local);
+      auto* record = static_cast<TextureHandlerRecord*>(local);
       fillHandlerFuncs<T>(record);
       record->evaluate = &Evaluate;
       record->flags = &Flags;
-      return static_cast<int>(AFUNC_OK);
+      return static_cast<int>(hostapi::kActivated);
     });
   }
 
   // Render threads, several at once on one instance; no lock is added here.
-  static double Evaluate(LWInstance instance, LWTextureAccess* access) noexcept {
+  static double Evaluate(HostInstance instance, LWTextureAccess* access) noexcept {
     return guardedAction("TextureHandler::Evaluate", 0.0,
                          [&] { return static_cast<T*>(instance)->Evaluate(access); });
   }
 
-  static unsigned int Flags(LWInstance instance) noexcept {
+  static unsigned int Flags(HostInstance instance) noexcept {
     return guardedAction("TextureHandler::Flags", 0u, [&] { return static_cast<T*>(instance)->Flags(); });
   }
 };

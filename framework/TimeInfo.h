@@ -4,14 +4,14 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/items.h"
 
-HKIT_GLOBAL_NAME(st_LWTimeInfo, LWTIMEINFO_GLOBAL);
+HKIT_GLOBAL_NAME(LWTimeInfo, hostapi::kTimeInfoGlobal);
 
 namespace hkit {
 
-class TimeInfo : private GlobalBase<st_LWTimeInfo> {
+class TimeInfo : private GlobalBase<LWTimeInfo> {
  public:
-  using GlobalBase<st_LWTimeInfo>::available;
-  using GlobalBase<st_LWTimeInfo>::getGlobal;
+  using GlobalBase<LWTimeInfo>::available;
+  using GlobalBase<LWTimeInfo>::getGlobal;
 };
 
 }  // namespace hkit

@@ -9,7 +9,7 @@ namespace hkit {
 
 class VMapCallbacks : public PopUpCallback {
  public:
-  explicit VMapCallbacks(LWID type = LWBLOCKID('T', 'X', 'U', 'V'), bool leadingNone = true)
+  explicit VMapCallbacks(FourCC type = hostapi::fourCC('T', 'X', 'U', 'V'), bool leadingNone = true)
       : type_(type), leading_(leadingNone) {}
   ~VMapCallbacks() override = default;
 
@@ -18,10 +18,10 @@ class VMapCallbacks : public PopUpCallback {
   // "(none)" at row 0 with the leading entry; then the host's names ("" past the end).
   const char* popName(int index) override;
 
-  LWID getType() const { return type_; }
+  FourCC getType() const { return type_; }
 
  private:
-  LWID type_;
+  FourCC type_;
   SceneObjects objects_;
   bool leading_;
 };

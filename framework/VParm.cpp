@@ -6,7 +6,7 @@
 
 namespace hkit {
 
-VParm::VParm(int type, const std::string& name, const std::string& pluginName, LWChanGroupID group, double value)
+VParm::VParm(int type, const std::string& name, const std::string& pluginName, HostGroupID group, double value)
     : Vector3<double>(value, value, value) {
   make(type, name, pluginName, group);
 }
@@ -15,7 +15,7 @@ VParm::VParm(int type, const std::string& name, const std::string& pluginName, c
              double value)
     : VParm(type, name, pluginName, group.getID(), value) {}
 
-VParm::VParm(int type, const std::string& name, const std::string& pluginName, LWChanGroupID group,
+VParm::VParm(int type, const std::string& name, const std::string& pluginName, HostGroupID group,
              const Vector3<double>& value)
     : Vector3<double>(value) {
   make(type, name, pluginName, group);
@@ -29,7 +29,7 @@ VParm::~VParm() {
   if (const LWVParmFuncs* f = getGlobal(); f && id_) f->destroy(id_);
 }
 
-void VParm::make(int type, const std::string& name, const std::string& pluginName, LWChanGroupID group) {
+void VParm::make(int type, const std::string& name, const std::string& pluginName, HostGroupID group) {
   const LWVParmFuncs* f = getGlobal();
   if (!f) return;
   id_ = f->create(type, -1);
@@ -45,7 +45,7 @@ void VParm::push() {
   f->setVal(id_, v);
 }
 
-int VParm::create(int type, const std::string& name, const std::string& pluginName, LWChanGroupID group) {
+int VParm::create(int type, const std::string& name, const std::string& pluginName, HostGroupID group) {
   const LWVParmFuncs* f = getGlobal();
   if (!f) return 0;
   // A second create replaces the host parameter rather than leaking it.

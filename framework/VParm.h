@@ -10,7 +10,7 @@
 #include "framework/Vector3.h"
 #include "hostapi/vparm.h"
 
-HKIT_GLOBAL_NAME(st_LWVParmFuncs, LWVPARMFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(st_LWVParmFuncs, hostapi::kVParmGlobal);
 
 namespace hkit {
 
@@ -18,13 +18,13 @@ class ChannelGroup;
 
 class VParm : private GlobalBase<st_LWVParmFuncs>, public Vector3<double>, public Storeable {
  public:
-  // type: a host type code (LWVP_FLOAT 0x10, LWVP_PERCENT 0x20, 0x31 distance vector,
-  // LWVP_ANGLE 0x40, 0x41 angle vector, 0x51 colour); name: the channel name;
+  // type: a host type code (hostapi::kParmFloat 0x10, hostapi::kParmPercent 0x20, 0x31 distance vector,
+  // hostapi::kParmAngle 0x40, 0x41 angle vector, 0x51 colour); name: the channel name;
   // pluginName: handed to the host as the parameter's plug-in. A number v is held as
   // (v, v, v).
-  VParm(int type, const std::string& name, const std::string& pluginName, LWChanGroupID group, double value);
+  VParm(int type, const std::string& name, const std::string& pluginName, HostGroupID group, double value);
   VParm(int type, const std::string& name, const std::string& pluginName, const ChannelGroup& group, double value);
-  VParm(int type, const std::string& name, const std::string& pluginName, LWChanGroupID group,
+  VParm(int type, const std::string& name, const std::string& pluginName, HostGroupID group,
         const Vector3<double>& value);
   VParm(int type, const std::string& name, const std::string& pluginName, const ChannelGroup& group,
         const Vector3<double>& value);
@@ -37,14 +37,14 @@ class VParm : private GlobalBase<st_LWVParmFuncs>, public Vector3<double>, publi
 
   // Makes (again) the host parameter as the constructors do and pushes the value; 0 when
   // the global or the host parameter is missing, 1 otherwise.
-  int create(int type, const std::string& name, const std::string& pluginName, LWChanGroupID group);
+  int create(int type, const std::string& name, const std::string& pluginName, HostGroupID group);
 
   // The host's load and save of the parameter; the host's error text, null on success.
   const char* Load(const LoadState& state) override;
   const char* Save(const SaveState& state) override;
 
   // The host parameter (the panel data of envelope controls); null without one.
-  LWVParmID getID() const { return id_; }
+  HostParmID getID() const { return id_; }
 
   // The host's value at the time (no micropolygon) into the value; false without a host
   // parameter, the value then unchanged.
@@ -57,10 +57,10 @@ class VParm : private GlobalBase<st_LWVParmFuncs>, public Vector3<double>, publi
   void SetState(int state);
 
  private:
-  void make(int type, const std::string& name, const std::string& pluginName, LWChanGroupID group);
+  void make(int type, const std::string& name, const std::string& pluginName, HostGroupID group);
   void push();
 
-  LWVParmID id_ = nullptr;
+  HostParmID id_ = nullptr;
 };
 
 }  // namespace hkit

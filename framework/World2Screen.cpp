@@ -10,20 +10,20 @@
 namespace hkit {
 
 namespace {
-double dot(const LWDVector a, const LWDVector b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const HostVector a, const HostVector b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 }  // namespace
 
 Matrix4x4<double> getWorld2Screen(const LWItem& camera, double time) {
   Matrix4x4<double> m;
   if (LightWave::isModeler()) return m;
-  LWDVector R{0, 0, 0}, U{0, 0, 0}, F{0, 0, 0}, P{0, 0, 0};
+  HostVector R{0, 0, 0}, U{0, 0, 0}, F{0, 0, 0}, P{0, 0, 0};
   {
     ItemInfo items;
     if (const LWItemInfo* f = items.getGlobal(); f && f->param) {
-      f->param(camera.getID(), LWIP_RIGHT, time, R);
-      f->param(camera.getID(), LWIP_UP, time, U);
-      f->param(camera.getID(), LWIP_FORWARD, time, F);
-      f->param(camera.getID(), LWIP_W_POSITION, time, P);
+      f->param(camera.getID(), hostapi::kParamRight, time, R);
+      f->param(camera.getID(), hostapi::kParamUp, time, U);
+      f->param(camera.getID(), hostapi::kParamForward, time, F);
+      f->param(camera.getID(), hostapi::kParamWorldPosition, time, P);
     }
   }
   double Z = 0;
@@ -48,7 +48,7 @@ Matrix4x4<double> getWorld2Screen(const LWItem& camera, double time) {
 }
 
 Matrix4x4<double> getWorld2Screen(void* camera, double time) {
-  return getWorld2Screen(LWItem(static_cast<LWItemID>(camera), LWI_CAMERA), time);
+  return getWorld2Screen(LWItem(static_cast<LWItemID>(camera), hostapi::kCameraItem), time);
 }
 
 Matrix4x4<double> getWorld2Screen(double time) {

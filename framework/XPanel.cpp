@@ -27,11 +27,11 @@ void XPanel::Forget() {
   owned_ = false;
 }
 
-void XPanel::Describe(const LWXPanelDataDesc* desc, LWXPGetFunc* get, LWXPSetFunc* set) const {
+void XPanel::Describe(const LWXPanelDataDesc* desc, XPanelGetFunc* get, XPanelSetFunc* set) const {
   if (LWXPanelFuncs* f = funcs(); f && f->describe) f->describe(id_, desc, get, set);
 }
 
-void XPanel::Hint(unsigned long id, const LWXPanelHint* hints) const {
+void XPanel::Hint(unsigned long id, const XPanelHintWord* hints) const {
   if (LWXPanelFuncs* f = funcs(); f && f->hint && hints) f->hint(id_, id, hints);
 }
 
@@ -96,7 +96,7 @@ void XPanel::setString(unsigned long vid, const std::string& value) const {
 
 LWXPDrawFuncs* XPanel::drawFuncs() const {
   LWXPanelFuncs* f = getGlobal();
-  return f ? f->drawf : nullptr;
+  return f ? f->drawFuncs : nullptr;
 }
 
 }  // namespace hkit

@@ -7,7 +7,7 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/xpanel.h"
 
-HKIT_GLOBAL_NAME(LWXPanelFuncs, LWXPANELFUNCS_GLOBAL);
+HKIT_GLOBAL_NAME(LWXPanelFuncs, hostapi::kXPanelGlobal);
 
 namespace hkit {
 
@@ -23,7 +23,7 @@ class XPanel : private XPanelFuncs {
   // Destroys the panel through the host when owned, then clears the id.
   ~XPanel() override;
 
-  // Creates a panel of the kind (LWXP_VIEW, LWXP_FORM) from the control table; an owned
+  // Creates a panel of the kind (hostapi::kViewPanel, hostapi::kFormPanel) from the control table; an owned
   // panel held before is destroyed first. False when the host made none.
   bool Create(int type, const LWXPanelControl* controls, bool owned = true);
   // Destroys an owned panel; forgets the id either way.
@@ -38,8 +38,8 @@ class XPanel : private XPanelFuncs {
 
   // The host's functions on this panel; each does nothing (or answers null, 0) without a
   // panel or without the service.
-  void Describe(const LWXPanelDataDesc* desc, LWXPGetFunc* get, LWXPSetFunc* set) const;
-  void Hint(unsigned long id, const LWXPanelHint* hints) const;
+  void Describe(const LWXPanelDataDesc* desc, XPanelGetFunc* get, XPanelSetFunc* set) const;
+  void Hint(unsigned long id, const XPanelHintWord* hints) const;
   void* GetUserData(unsigned long id) const;
   void SetUserData(unsigned long id, void* data) const;
   void SetInstance(void* instance) const;

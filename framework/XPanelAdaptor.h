@@ -11,16 +11,16 @@ namespace hkit {
 template <class T>
 class XPanelAdaptor {
  public:
-  static constexpr int kMinVersion = LWINTERFACE_VERSION;
+  static constexpr int kMinVersion = hostapi::kInterfaceVersion;
 
   // local: the host's LWInterface, whose first field is the instance.
-  static int Interface(int version, GlobalFunc* global, void* local, void* serverData) noexcept {
-    if (version < kMinVersion) return AFUNC_BADVERSION;
-    if (!local) return AFUNC_OK;
-    return guardedAction("Xpanel::Interface", static_cast<int>(AFUNC_BADAPP), [&] {
+  static int Interface(int version, GlobalLookupFunc* global, void* local, void* serverData) noexcept {
+    if (version < kMinVersion) return hostapi::kVersionRefused;
+    if (!local) return hostapi::kActivated;
+    return guardedAction("Xpanel::Interface", static_cast<int>(hostapi::kActivationFailed), [&] {
       SetSuperGlobal(global);
       auto* iface = static_cast<LWInterface*>(local);
-      return static_cast<T*>(iface->inst)->Interface(version, iface, serverData);
+      return static_cast<T*>(iface->instance)->Interface(version, iface, serverData);
     });
   }
 };

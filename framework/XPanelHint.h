@@ -7,13 +7,13 @@
 
 namespace hkit {
 
-inline LWXPanelHint xpWord(unsigned long w) { return reinterpret_cast<LWXPanelHint>(static_cast<std::uintptr_t>(w)); }
+inline XPanelHintWord xpWord(unsigned long w) { return reinterpret_cast<XPanelHintWord>(static_cast<std::uintptr_t>(w)); }
 // A 32-bit value, sign-extended into the word.
-inline LWXPanelHint xpInt(std::int32_t v) { return reinterpret_cast<LWXPanelHint>(static_cast<std::intptr_t>(v)); }
-inline LWXPanelHint xpPtr(const void* p) { return const_cast<void*>(p); }
+inline XPanelHintWord xpInt(std::int32_t v) { return reinterpret_cast<XPanelHintWord>(static_cast<std::intptr_t>(v)); }
+inline XPanelHintWord xpPtr(const void* p) { return const_cast<void*>(p); }
 template <class F>
-LWXPanelHint xpFunc(F* f) {
-  return reinterpret_cast<LWXPanelHint>(f);
+XPanelHintWord xpFunc(F* f) {
+  return reinterpret_cast<XPanelHintWord>(f);
 }
 
 }  // namespace hkit

@@ -52,17 +52,17 @@ void XPanelInterface::detachPanel() {
 }
 
 void XPanelInterface::CreateViewXPanel(const LWXPanelControl* controls, const LWXPanelDataDesc* descriptions,
-                                       const LWXPanelHint* hints, bool owned) {
-  static const LWXPanelHint changeHint[] = {xpWord(XPH_CHGNOTIFY), xpFunc(&LWXPanelChangeNotifyFunc), nullptr};
+                                       const XPanelHintWord* hints, bool owned) {
+  static const XPanelHintWord changeHint[] = {xpWord(hostapi::kHintChangeNotify), xpFunc(&LWXPanelChangeNotifyFunc), nullptr};
   // Every panel, owned or not, forgets its id when the host destroys it, so nothing
   // refreshes a dead panel. The hint has two arguments (function, 0), then the end word.
-  static const LWXPanelHint destroyHint[] = {xpWord(XPH_DESTROYNOTIFY), xpFunc(&LWXPanelDestroyNotifyFunc),
+  static const XPanelHintWord destroyHint[] = {xpWord(hostapi::kHintDestroyNotify), xpFunc(&LWXPanelDestroyNotifyFunc),
                                              nullptr, nullptr};
   if (xpanel_.getID()) {
     detachPanel();
     xpanel_.Destroy();
   }
-  if (!xpanel_.Create(LWXP_VIEW, controls, owned)) return;
+  if (!xpanel_.Create(hostapi::kViewPanel, controls, owned)) return;
   xpanel_.Describe(descriptions, &CB_DataGet, &CB_DataSet);
   xpanel_.SetInstance(this);
   xpanel_.SetUserData(0, this);
@@ -114,11 +114,11 @@ void XPanelInterface::LWXPanelBtnClickFunc(LWXPanelID panel, int cid) {
     guardedAction("Xpanel::ButtonClick", [&] { self->ButtonClick(static_cast<unsigned int>(cid)); });
 }
 
-void XPanelInterface::LWXPanelControlDrawFunc(LWXPanelID panel, unsigned long cid, LWXPDrAreaID region, int width,
+void XPanelInterface::LWXPanelControlDrawFunc(LWXPanelID panel, unsigned long cid, XPanelDrawRegion region, int width,
                                               int height) {
   XPanelFuncs hold;
   if (XPanelInterface* self = ownerOf(panel)) {
-    XPDrawArea area{region, hold.getGlobal() ? hold.getGlobal()->drawf : nullptr, width, height};
+    XPDrawArea area{region, hold.getGlobal() ? hold.getGlobal()->drawFuncs : nullptr, width, height};
     guardedQuery([&] { self->ControlDraw(static_cast<unsigned int>(cid), area); });
   }
 }

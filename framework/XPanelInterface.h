@@ -13,7 +13,7 @@ namespace hkit {
 // What a control's draw request hands to its owner: the host's region, the host's
 // drawing functions, and the area's size. Coordinates are relative to the area.
 struct XPDrawArea {
-  LWXPDrAreaID region = nullptr;
+  XPanelDrawRegion region = nullptr;
   LWXPDrawFuncs* drawFuncs = nullptr;
   int width = 0;
   int height = 0;
@@ -54,7 +54,7 @@ class XPanelInterface {
   // applies `hints` (may be null), the change notice and the destroy notice. With `owned`
   // the object destroys the panel with itself.
   virtual void CreateViewXPanel(const LWXPanelControl* controls, const LWXPanelDataDesc* descriptions,
-                                const LWXPanelHint* hints, bool owned);
+                                const XPanelHintWord* hints, bool owned);
   // Detaches the panel from this object (so the host calls back into it no more) and
   // destroys it when owned.
   virtual ~XPanelInterface();
@@ -69,7 +69,7 @@ class XPanelInterface {
   static void LWXPanelChangeNotifyFunc(LWXPanelID panel, unsigned long cid, unsigned long vid, int event);
   static void LWXPanelDestroyNotifyFunc(void* data);
   static void LWXPanelBtnClickFunc(LWXPanelID panel, int cid);
-  static void LWXPanelControlDrawFunc(LWXPanelID panel, unsigned long cid, LWXPDrAreaID region, int width,
+  static void LWXPanelControlDrawFunc(LWXPanelID panel, unsigned long cid, XPanelDrawRegion region, int width,
                                       int height);
 
  protected:

@@ -8,9 +8,9 @@ int XPanelNodeHandler::NodeInputEvent(void* input, LWNodalEvent event, Connectio
 }
 
 void XPanelNodeHandler::ChangeNotify(LWXPanelID, unsigned int, unsigned int, int event) {
-  if (event == LWXPEVENT_TRACK) {
+  if (event == hostapi::kChangeTrack) {
     if (LWNodeFuncs* f = LWNode::getGlobal(); f && f->updatePreview) f->updatePreview(getNode());
-  } else if (event == LWXPEVENT_VALUE || event == LWXPEVENT_HIT) {
+  } else if (event == hostapi::kChangeValue || event == hostapi::kChangeHit) {
     UpdateInstance();
   }
 }

@@ -7,7 +7,7 @@
 #include "framework/GlobalBase.h"
 #include "hostapi/comring.h"
 
-HKIT_GLOBAL_NAME(LWComRing, LWCOMRING_GLOBAL);
+HKIT_GLOBAL_NAME(LWComRing, hostapi::kComRingGlobal);
 
 namespace hkit {
 

@@ -5,11 +5,11 @@
 extern "C" {
 
 // clientData: what the listener gave at attach; portData: the host's handle of the topic.
-typedef void LWComRingEventFunc(void* clientData, void* portData, int eventCode, void* eventData);
+typedef void RingEventFunc(void* clientData, void* portData, int eventCode, void* eventData);
 
 struct LWComRing {
   // Answers 1 when the listener was attached, 0 when the host refused.
-  int (*attach)(const char* topic, void* clientData, LWComRingEventFunc* callback);
+  int (*attach)(const char* topic, void* clientData, RingEventFunc* callback);
   void (*detach)(const char* topic, void* clientData);
   // Calls every listener of the topic before returning.
   void (*message)(const char* topic, int eventCode, void* eventData);
@@ -17,4 +17,8 @@ struct LWComRing {
 
 }  // extern "C"
 
-#define LWCOMRING_GLOBAL "LW Communication Ring"
+namespace hostapi {
+
+inline constexpr char kComRingGlobal[] = "LW Communication Ring";
+
+}  // namespace hostapi

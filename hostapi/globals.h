@@ -4,20 +4,24 @@
 extern "C" {
 
 // "LW Command Interface": runs one command text, returns the host's result.
-typedef int LWCommandFunc(const char* command);
+typedef int HostCommandFunc(const char* command);
 
 // "Instance Update": asks the host to refresh one instance of a server class.
-typedef void LWInstUpdate(const char* className, void* instance);
+typedef void InstanceUpdateFunc(const char* className, void* instance);
 
 }  // extern "C"
 
-#define LWSYSTEMID_GLOBAL "System ID"
-#define LWPRODUCTINFO_GLOBAL "Product Info"
-#define LWCOMMANDINTERFACE_GLOBAL "LW Command Interface"
-#define LWINSTUPDATE_GLOBAL "Instance Update"
+namespace hostapi {
+
+inline constexpr char kSystemIdGlobal[] = "System ID";
+inline constexpr char kProductInfoGlobal[] = "Product Info";
+inline constexpr char kCommandGlobal[] = "LW Command Interface";
+inline constexpr char kInstanceUpdateGlobal[] = "Instance Update";
 
 // Host kinds in the top four bits of "System ID".
-#define LWSYS_TYPEBITS 0xF0000000u
-#define LWSYS_LAYOUT 0x00000000u
-#define LWSYS_MODELER 0x10000000u
-#define LWSYS_SCREAMERNET 0x20000000u
+inline constexpr unsigned kHostKindMask = 0xF0000000u;
+inline constexpr unsigned kHostLayout = 0x00000000u;
+inline constexpr unsigned kHostModeller = 0x10000000u;
+inline constexpr unsigned kHostRenderNode = 0x20000000u;
+
+}  // namespace hostapi

@@ -12,8 +12,8 @@
 
 extern "C" {
 
-typedef void* LWInstance;
-typedef const char* LWError;
+typedef void* HostInstance;
+typedef const char* HostErrorText;
 
 // Mesh elements around a sample, as the host's mesh functions know them.
 struct st_GCorePolygon;
@@ -21,48 +21,46 @@ struct st_GCoreVertex;
 
 // ---- instance, item and render functions ----
 
-struct LWInstanceFuncs {
+struct InstanceFunctions {
   void* priv;
   // Sets *error (to a text that outlives the call) and answers null to refuse.
-  LWInstance (*create)(void* priv, void* context, LWError* error);
-  void (*destroy)(LWInstance instance);
-  LWError (*copy)(LWInstance to, LWInstance from);
-  LWError (*load)(LWInstance instance, const LWLoadState* state);
-  LWError (*save)(LWInstance instance, const LWSaveState* state);
-  const char* (*descln)(LWInstance instance);
+  HostInstance (*create)(void* priv, void* context, HostErrorText* error);
+  void (*destroy)(HostInstance instance);
+  HostErrorText (*copy)(HostInstance to, HostInstance from);
+  HostErrorText (*load)(HostInstance instance, const LWLoadState* state);
+  HostErrorText (*save)(HostInstance instance, const LWSaveState* state);
+  const char* (*descriptionLine)(HostInstance instance);
 };
 
-struct LWItemFuncs {
+struct ItemFunctions {
   // Null-terminated ids the instance uses; null for none.
-  const LWItemID* (*useItems)(LWInstance instance);
+  const LWItemID* (*useItems)(HostInstance instance);
   // Pairs (old id, new id) ended by a null old id.
-  void (*changeID)(LWInstance instance, const LWItemID* ids);
+  void (*changeID)(HostInstance instance, const LWItemID* ids);
 };
 
-struct LWRenderFuncs {
+struct RenderFunctions {
   // Mode: 0 preview, 1 render.
-  LWError (*init)(LWInstance instance, int mode);
-  void (*cleanup)(LWInstance instance);
-  LWError (*newTime)(LWInstance instance, LWFrame frame, LWTime time);
+  HostErrorText (*init)(HostInstance instance, int mode);
+  void (*cleanup)(HostInstance instance);
+  HostErrorText (*newTime)(HostInstance instance, HostFrame frame, HostTime time);
 };
 
 // ---- sample records ----
 
 // One texture-layer sample (texture handler version 5).
-typedef struct st_LWTextureAccess {
+struct LWTextureAccess {
   double worldPos[3];
   double texturePos[3];  // the host has placed the point already
   double size[3];
   double bumpAmplitude;
   double spotSize;
-  double gradient[3];  // out, when LWTEXF_GRADIENT is asked
+  double gradient[3];  // out, when hostapi::kTextureWantsGradient is asked
   int axis;
   int flags;
-  double colour[4];  // out (red, green, blue, alpha), when LWTEXF_COLOUR is asked
-} LWTextureAccess;
+  double colour[4];  // out (red, green, blue, alpha), when hostapi::kTextureWantsColour is asked
+};
 
-#define LWTEXF_GRADIENT 0x01
-#define LWTEXF_COLOUR 0x20
 
 // One surface-shader sample (shader handler version 4): geometry in, surface fields in
 // and out.
@@ -117,33 +115,33 @@ typedef struct LWNodalAccess_t {
 
 // ---- handler records ----
 
-struct LWTextureHandler {
-  LWInstanceFuncs* inst;
-  LWItemFuncs* item;
-  LWRenderFuncs* rend;
-  double (*evaluate)(LWInstance instance, LWTextureAccess* access);
-  unsigned int (*flags)(LWInstance instance);
+struct TextureHandlerRecord {
+  InstanceFunctions* instance;
+  ItemFunctions* items;
+  RenderFunctions* render;
+  double (*evaluate)(HostInstance instance, LWTextureAccess* access);
+  unsigned int (*flags)(HostInstance instance);
 };
 
-struct LWShaderHandler {
-  LWInstanceFuncs* inst;
-  LWItemFuncs* item;
-  LWRenderFuncs* rend;
-  void (*evaluate)(LWInstance instance, LWShaderAccess* access);
-  unsigned int (*flags)(LWInstance instance);
+struct ShaderHandlerRecord {
+  InstanceFunctions* instance;
+  ItemFunctions* items;
+  RenderFunctions* render;
+  void (*evaluate)(HostInstance instance, LWShaderAccess* access);
+  unsigned int (*flags)(HostInstance instance);
 };
 
-struct LWNodeHandler {
-  LWInstanceFuncs* inst;
-  LWItemFuncs* item;
-  LWRenderFuncs* rend;
-  void (*evaluate)(LWInstance instance, LWNodalAccess* access, NodeOutputID output, NodeValue value);
-  void (*customPreview)(LWInstance instance, int width, int height);
-  unsigned int (*flags)(LWInstance instance);
+struct NodeHandlerRecord {
+  InstanceFunctions* instance;
+  ItemFunctions* items;
+  RenderFunctions* render;
+  void (*evaluate)(HostInstance instance, LWNodalAccess* access, HostOutputID output, HostNodeValue value);
+  void (*customPreview)(HostInstance instance, int width, int height);
+  unsigned int (*flags)(HostInstance instance);
 };
 
 // Local data of a Layout generic tool's activation: the host's context of this run.
-struct LWLayoutGeneric {
+struct LayoutGenericContext {
   void* data;
   // Runs one Layout command text; answers the host's result.
   int (*evaluate)(void* data, const char* command);
@@ -152,35 +150,43 @@ struct LWLayoutGeneric {
 }  // extern "C"
 
 // Interface versions and server classes.
-#define LWTEXTURE_HVERSION 5
-#define LWSHADER_HVERSION 4
-#define LWNODE_HVERSION 1
-#define LWINTERFACE_VERSION 4
-#define LWLAYOUTGENERIC_VERSION 1
+namespace hostapi {
 
-#define LWTEXTURE_HCLASS "TextureHandler"
-#define LWTEXTURE_ICLASS "TextureInterface"
-#define LWSHADER_HCLASS "ShaderHandler"
-#define LWSHADER_ICLASS "ShaderInterface"
-#define LWNODE_HCLASS "NodeHandler"
-#define LWNODE_ICLASS "NodeInterface"
-#define LWLAYOUTGENERIC_CLASS "LayoutGeneric"
+// Flags of a texture sample: what the host asks the layer to deliver.
+inline constexpr int kTextureWantsGradient = 0x01;
+inline constexpr int kTextureWantsColour = 0x20;
 
-static_assert(sizeof(LWInstanceFuncs) == 7 * sizeof(void*));
-static_assert(offsetof(LWInstanceFuncs, create) == 1 * sizeof(void*));
-static_assert(offsetof(LWInstanceFuncs, descln) == 6 * sizeof(void*));
-static_assert(sizeof(LWItemFuncs) == 2 * sizeof(void*));
-static_assert(sizeof(LWRenderFuncs) == 3 * sizeof(void*));
-static_assert(offsetof(LWRenderFuncs, newTime) == 2 * sizeof(void*));
-static_assert(sizeof(LWTextureHandler) == 5 * sizeof(void*));
-static_assert(offsetof(LWTextureHandler, evaluate) == 3 * sizeof(void*));
-static_assert(offsetof(LWTextureHandler, flags) == 4 * sizeof(void*));
-static_assert(sizeof(LWShaderHandler) == 5 * sizeof(void*));
-static_assert(offsetof(LWShaderHandler, flags) == 4 * sizeof(void*));
-static_assert(sizeof(LWNodeHandler) == 6 * sizeof(void*));
-static_assert(offsetof(LWNodeHandler, customPreview) == 4 * sizeof(void*));
-static_assert(offsetof(LWNodeHandler, flags) == 5 * sizeof(void*));
+inline constexpr int kTextureHandlerVersion = 5;
+inline constexpr int kShaderHandlerVersion = 4;
+inline constexpr int kNodeHandlerVersion = 1;
+inline constexpr int kInterfaceVersion = 4;
+inline constexpr int kLayoutGenericVersion = 1;
+
+inline constexpr char kTextureHandlerClass[] = "TextureHandler";
+inline constexpr char kTextureInterfaceClass[] = "TextureInterface";
+inline constexpr char kShaderHandlerClass[] = "ShaderHandler";
+inline constexpr char kShaderInterfaceClass[] = "ShaderInterface";
+inline constexpr char kNodeHandlerClass[] = "NodeHandler";
+inline constexpr char kNodeInterfaceClass[] = "NodeInterface";
+inline constexpr char kLayoutGenericClass[] = "LayoutGeneric";
+
+static_assert(sizeof(InstanceFunctions) == 7 * sizeof(void*));
+static_assert(offsetof(InstanceFunctions, create) == 1 * sizeof(void*));
+static_assert(offsetof(InstanceFunctions, descriptionLine) == 6 * sizeof(void*));
+static_assert(sizeof(ItemFunctions) == 2 * sizeof(void*));
+static_assert(sizeof(RenderFunctions) == 3 * sizeof(void*));
+static_assert(offsetof(RenderFunctions, newTime) == 2 * sizeof(void*));
+static_assert(sizeof(TextureHandlerRecord) == 5 * sizeof(void*));
+static_assert(offsetof(TextureHandlerRecord, evaluate) == 3 * sizeof(void*));
+static_assert(offsetof(TextureHandlerRecord, flags) == 4 * sizeof(void*));
+static_assert(sizeof(ShaderHandlerRecord) == 5 * sizeof(void*));
+static_assert(offsetof(ShaderHandlerRecord, flags) == 4 * sizeof(void*));
+static_assert(sizeof(NodeHandlerRecord) == 6 * sizeof(void*));
+static_assert(offsetof(NodeHandlerRecord, customPreview) == 4 * sizeof(void*));
+static_assert(offsetof(NodeHandlerRecord, flags) == 5 * sizeof(void*));
 static_assert(offsetof(LWTextureAccess, texturePos) == 24);
 static_assert(offsetof(LWTextureAccess, spotSize) == 80);
 static_assert(offsetof(LWTextureAccess, axis) == 112);
 static_assert(offsetof(LWTextureAccess, colour) == 120);
+
+}  // namespace hostapi

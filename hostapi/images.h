@@ -6,8 +6,8 @@
 
 extern "C" {
 
-typedef struct st_LWImage* LWImageID;
-typedef struct st_LWPixmap* LWPixmapID;
+typedef struct HostImage* LWImageID;
+typedef struct HostPixmap* LWPixmapID;
 
 // Images in the host's order: first, then next until null. Pixel values are 0 to 1.
 struct LWImageList {
@@ -44,12 +44,16 @@ struct LWImageUtil {
 
 }  // extern "C"
 
-#define LWIMAGELIST_GLOBAL "LW Image List 3"
+namespace hostapi {
+
+inline constexpr char kImageListGlobal[] = "LW Image List 3";
 // The same table under the newer name, which the proxy creation loads files through.
-#define LWIMAGELIST5_GLOBAL "LW Image List 5"
-#define LWIMAGEUTIL_GLOBAL "Image Utility"
+inline constexpr char kImageList5Global[] = "LW Image List 5";
+inline constexpr char kImageUtilGlobal[] = "Image Utility";
 
 // Pixmap types the system creates.
-#define LWIMTYP_GREYFP 3
-#define LWIMTYP_RGBFP 4
-#define LWIMTYP_RGBAFP 6
+inline constexpr int kPixmapGreyFloat = 3;
+inline constexpr int kPixmapRgbFloat = 4;
+inline constexpr int kPixmapRgbaFloat = 6;
+
+}  // namespace hostapi

@@ -8,24 +8,19 @@
 extern "C" {
 
 // Four ASCII characters, the first in the most significant byte.
-typedef std::uint32_t LWID;
-
-#define LWBLOCKID(a, b, c, d)                                                                  \
-  ((static_cast<LWID>(static_cast<unsigned char>(a)) << 24) |                                 \
-   (static_cast<LWID>(static_cast<unsigned char>(b)) << 16) |                                 \
-   (static_cast<LWID>(static_cast<unsigned char>(c)) << 8) | static_cast<LWID>(static_cast<unsigned char>(d)))
+typedef std::uint32_t FourCC;
 
 // One entry of a block table; a table ends with an entry of id 0 and a null token.
 // The token is the block's word in text files.
 struct LWBlockIdent {
-  LWID id;
+  FourCC id;
   const char* token;
 };
 
 // Every reader reads at most n values (readStr: at most max - 1 characters and a NUL)
 // from the current block and returns how many it stored; 0 when the next thing in the
 // block is not a value of that kind.
-typedef struct st_LWLoadState {
+typedef struct LWLoadState {
   int ioMode;
   void* readData;
   int (*readI1)(void* data, char* values, int n);
@@ -40,12 +35,12 @@ typedef struct st_LWLoadState {
   int (*readStr)(void* data, char* buffer, int max);
   // Enters the next block of the current level whose id is in the table and returns the
   // id, skipping values and blocks of other ids; 0 at the end of the level.
-  LWID (*findBlk)(void* data, const LWBlockIdent* table);
+  FourCC (*findBlk)(void* data, const LWBlockIdent* table);
   // Leaves the block that findBlk entered, skipping what was not read.
   void (*endBlk)(void* data);
 } LWLoadState;
 
-typedef struct st_LWSaveState {
+typedef struct LWSaveState {
   int ioMode;
   void* writeData;
   void (*writeI1)(void* data, const char* values, int n);
@@ -62,7 +57,7 @@ typedef struct st_LWSaveState {
 } LWSaveState;
 
 // "File IO": a file opened as a load or save state; null when it cannot be opened.
-typedef struct st_LWFileIOFuncs {
+typedef struct LWFileIOFuncs {
   LWLoadState* (*openLoad)(const char* name, int ioMode);
   void (*closeLoad)(LWLoadState* state);
   LWSaveState* (*openSave)(const char* name, int ioMode);
@@ -72,10 +67,21 @@ typedef struct st_LWFileIOFuncs {
 }  // extern "C"
 
 // I/O modes as the host numbers them; the module's settings files use the text mode.
-#define LWIO_BINARY 0
-#define LWIO_ASCII 1
+namespace hostapi {
 
-#define LWFILEIOFUNCS_GLOBAL "File IO"
+// The id of four characters, the first in the most significant byte.
+constexpr FourCC fourCC(char a, char b, char c, char d) {
+  return (static_cast<FourCC>(static_cast<unsigned char>(a)) << 24) |
+         (static_cast<FourCC>(static_cast<unsigned char>(b)) << 16) |
+         (static_cast<FourCC>(static_cast<unsigned char>(c)) << 8) | static_cast<FourCC>(static_cast<unsigned char>(d));
+}
+
+inline constexpr int kBinaryIO = 0;
+inline constexpr int kTextIO = 1;
+
+inline constexpr char kFileIOGlobal[] = "File IO";
 
 // The host reads the module's block tables.
 static_assert(sizeof(LWBlockIdent) == 16 && offsetof(LWBlockIdent, token) == 8, "block table entry layout");
+
+}  // namespace hostapi

@@ -14,4 +14,8 @@ struct LWMessageFuncs {
 
 }  // extern "C"
 
-#define LWMESSAGEFUNCS_GLOBAL "Info Messages 2"
+namespace hostapi {
+
+inline constexpr char kMessageGlobal[] = "Info Messages 2";
+
+}  // namespace hostapi

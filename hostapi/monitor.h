@@ -3,7 +3,7 @@
 
 extern "C" {
 
-typedef struct st_LWLMon* LWLMonID;
+typedef struct HostMonitor* LWLMonID;
 
 struct LWLMonFuncs {
   LWLMonID (*create)(void);
@@ -19,7 +19,11 @@ struct LWLMonFuncs {
 
 }  // extern "C"
 
-#define LWLMONFUNCS_GLOBAL "LWLMonFuncs"
+namespace hostapi {
+
+inline constexpr char kMonitorGlobal[] = "LWLMonFuncs";
 
 // The flag word the module's monitors are set up with; its meaning is the host's.
-#define LWLMON_MODULE_FLAGS 8u
+inline constexpr unsigned kMonitorFlags = 8u;
+
+}  // namespace hostapi

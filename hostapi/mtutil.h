@@ -3,21 +3,25 @@
 
 extern "C" {
 
-typedef void* LWMTUtilID;
+typedef void* MutexSetID;
 
 struct LWMTUtilFuncs {
   // Older set.
-  LWMTUtilID (*create)(void);
-  void (*destroy)(LWMTUtilID set);
-  int (*lock)(LWMTUtilID set, int index);
-  int (*unlock)(LWMTUtilID set, int index);
+  MutexSetID (*create)(void);
+  void (*destroy)(MutexSetID set);
+  int (*lock)(MutexSetID set, int index);
+  int (*unlock)(MutexSetID set, int index);
   // Newer set; create takes a flag word.
-  LWMTUtilID (*newCreate)(int flags);
-  void (*newDestroy)(LWMTUtilID set);
-  int (*newLock)(LWMTUtilID set, int index);
-  int (*newUnlock)(LWMTUtilID set, int index);
+  MutexSetID (*newCreate)(int flags);
+  void (*newDestroy)(MutexSetID set);
+  int (*newLock)(MutexSetID set, int index);
+  int (*newUnlock)(MutexSetID set, int index);
 };
 
 }  // extern "C"
 
-#define LWMTUTILFUNCS_GLOBAL "MultiThreading Utilities"
+namespace hostapi {
+
+inline constexpr char kMTUtilGlobal[] = "MultiThreading Utilities";
+
+}  // namespace hostapi

@@ -9,65 +9,58 @@
 
 extern "C" {
 
-typedef struct st_NodeData* NodeID;
-typedef struct st_NodeOutput* NodeOutputID;
-typedef struct st_NodeInput* NodeInputID;
+typedef struct HostNode* HostNodeID;
+typedef struct HostNodeOutput* HostOutputID;
+typedef struct HostNodeInput* HostInputID;
 // The value slot of one evaluation; written through the output service's setValue.
-typedef struct st_NodeValue* NodeValue;
+typedef struct HostNodeValueSlot* HostNodeValue;
 // The sample record of one node evaluation (declared with the handler records).
 struct LWNodalAccess_t;
 
 // Connection types of inputs and outputs.
 typedef int ConnectionType;
-#define LWNODE_COLOUR 1
-#define LWNODE_SCALAR 2
-#define LWNODE_VECTOR 3
-#define LWNODE_INTEGER 4
 
-// Events of one input, told to its event callback. The codes are this host's.
+// Events of one input, told to its event callback.
 typedef int LWNodalEvent;
-#define LWNODE_INPUT_CONNECT 0
-#define LWNODE_INPUT_DISCONNECT 1
-#define LWNODE_INPUT_SOURCE_GONE 2  // the node feeding the input was destroyed
 
 // Input event callback; data is the instance the handler's create callback returned.
-typedef int LWNodeInputEventFunc(void* data, NodeInputID input, LWNodalEvent event, ConnectionType type);
+typedef int NodeInputEventFunc(void* data, HostInputID input, LWNodalEvent event, ConnectionType type);
 
-typedef void LWNodeReservedFunc(void);
+typedef void UnusedEntry(void);
 
 // "NodeFuncs".
 struct LWNodeFuncs {
-  LWNodeReservedFunc* reserved0;
-  LWNodeReservedFunc* reserved1;
+  UnusedEntry* reserved0;
+  UnusedEntry* reserved1;
   // Entry 2: the node's channel group, parent of its envelopes.
-  LWChanGroupID (*channelGroup)(NodeID node);
-  LWNodeReservedFunc* reserved3;
+  HostGroupID (*channelGroup)(HostNodeID node);
+  UnusedEntry* reserved3;
   // Entry 4: the node's colour in the editor, components 0 to 255.
-  void (*setColour)(NodeID node, int red, int green, int blue);
-  LWNodeReservedFunc* reserved5;
+  void (*setColour)(HostNodeID node, int red, int green, int blue);
+  UnusedEntry* reserved5;
   // Entry 6: the host redraws the node's preview.
-  void (*updatePreview)(NodeID node);
+  void (*updatePreview)(HostNodeID node);
 };
 
 // "NodeInputFuncs" and "NodeInputFuncs 2".
 struct LWNodeInputFuncs {
-  NodeInputID (*create)(NodeID node, ConnectionType type, const char* name, LWNodeInputEventFunc* event);
-  void (*destroy)(NodeID node, NodeInputID input);
+  HostInputID (*create)(HostNodeID node, ConnectionType type, const char* name, NodeInputEventFunc* event);
+  void (*destroy)(HostNodeID node, HostInputID input);
   // Writes the connected value into dest (one double for scalar, three for colour and
   // vector, one int for integer) and answers 1; answers 0 and leaves dest alone when
   // nothing is connected.
-  int (*evaluate)(NodeInputID input, const struct LWNodalAccess_t* access, void* dest);
+  int (*evaluate)(HostInputID input, const struct LWNodalAccess_t* access, void* dest);
   // Nonzero when something is connected.
-  int (*check)(NodeInputID input);
+  int (*check)(HostInputID input);
 };
 
 // "NodeOutputFuncs".
 struct LWNodeOutputFuncs {
-  NodeOutputID (*create)(NodeID node, ConnectionType type, const char* name);
-  void (*destroy)(NodeID node, NodeOutputID output);
+  HostOutputID (*create)(HostNodeID node, ConnectionType type, const char* name);
+  void (*destroy)(HostNodeID node, HostOutputID output);
   // Entry 2: the result of one evaluation: one double for scalar, three for colour and
   // vector, one int for integer outputs.
-  void (*setValue)(NodeValue value, const void* data);
+  void (*setValue)(HostNodeValue value, const void* data);
 };
 
 // "NodeUtilityFuncs".
@@ -76,16 +69,29 @@ struct LWNodeUtilityFuncs {
   // blending mode (0 to 13), into result (r, g, b).
   void (*blend)(double* result, const double* colour, const double* background, double alpha, int mode);
   // Entry 1: the node's automatic placement: size and centre.
-  void (*autoSize)(NodeID node, double* size, double* centre);
+  void (*autoSize)(HostNodeID node, double* size, double* centre);
 };
 
 }  // extern "C"
 
-#define LWNODEFUNCS_GLOBAL "NodeFuncs"
-#define LWNODEINPUTFUNCS_GLOBAL "NodeInputFuncs"
-#define LWNODEINPUTFUNCS2_GLOBAL "NodeInputFuncs 2"
-#define LWNODEOUTPUTFUNCS_GLOBAL "NodeOutputFuncs"
-#define LWNODEUTILITYFUNCS_GLOBAL "NodeUtilityFuncs"
+namespace hostapi {
+
+// Connection types of inputs and outputs.
+inline constexpr ConnectionType kColourConnection = 1;
+inline constexpr ConnectionType kScalarConnection = 2;
+inline constexpr ConnectionType kVectorConnection = 3;
+inline constexpr ConnectionType kIntegerConnection = 4;
+
+// Input events. The codes are this project's host stand-ins' own.
+inline constexpr LWNodalEvent kInputConnected = 0;
+inline constexpr LWNodalEvent kInputDisconnected = 1;
+inline constexpr LWNodalEvent kInputSourceGone = 2;  // the node feeding the input was destroyed
+
+inline constexpr char kNodeFuncsGlobal[] = "NodeFuncs";
+inline constexpr char kNodeInputGlobal[] = "NodeInputFuncs";
+inline constexpr char kNodeInput2Global[] = "NodeInputFuncs 2";
+inline constexpr char kNodeOutputGlobal[] = "NodeOutputFuncs";
+inline constexpr char kNodeUtilityGlobal[] = "NodeUtilityFuncs";
 
 static_assert(offsetof(LWNodeFuncs, channelGroup) == 2 * sizeof(void*), "entry 2: channel group");
 static_assert(offsetof(LWNodeFuncs, setColour) == 4 * sizeof(void*), "entry 4: node colour");
@@ -95,3 +101,5 @@ static_assert(offsetof(LWNodeInputFuncs, check) == 3 * sizeof(void*), "entry 3: 
 static_assert(offsetof(LWNodeOutputFuncs, destroy) == 1 * sizeof(void*), "entry 1: destroy");
 static_assert(offsetof(LWNodeOutputFuncs, setValue) == 2 * sizeof(void*), "entry 2: set value");
 static_assert(offsetof(LWNodeUtilityFuncs, autoSize) == 1 * sizeof(void*), "entry 1: automatic size");
+
+}  // namespace hostapi

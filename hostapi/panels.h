@@ -7,14 +7,14 @@
 
 extern "C" {
 
-typedef struct st_LWPanel* LWPanelID;
+typedef struct HostPanel* LWPanelID;
 
-// Draw modes of panel and control drawing.
-typedef enum { DR_ERASE = 0, DR_RENDER = 1, DR_GHOST = 2, DR_REFRESH = 3 } DrMode;
+// Draw mode of panel and control drawing (hostapi::kDraw*).
+typedef int DrMode;
 
-// A tagged value exchanged with the panel and control `get` and `set` functions.
-enum LWValueType { LWV_NULL = 0, LWV_INTEGER = 1, LWV_FLOAT = 2, LWV_STRING = 3, LWV_POINTER = 4 };
-struct LWValue {
+// A tagged value exchanged with the panel and control `get` and `set` functions; `type`
+// is one of hostapi::kValue*.
+struct PanelValue {
   int type;
   union {
     int intValue;
@@ -27,42 +27,31 @@ struct LWValue {
 struct LWControl;
 
 // Panel events, each given the panel and its user data.
-typedef void LWPanDrawFunc(LWPanelID panel, void* data, DrMode mode);
-typedef void LWPanHookFunc(LWPanelID panel, void* data);
+typedef void PanelDrawFunc(LWPanelID panel, void* data, DrMode mode);
+typedef void PanelEventFunc(LWPanelID panel, void* data);
 // Answers 1 when the key was handled.
-typedef int LWPanKeyFunc(LWPanelID panel, void* data, unsigned short key);
-typedef void LWPanMouseFunc(LWPanelID panel, void* data, int flags, int x, int y);
+typedef int PanelKeyFunc(LWPanelID panel, void* data, unsigned short key);
+typedef void PanelMouseFunc(LWPanelID panel, void* data, int flags, int x, int y);
 
 // Control events, given the control and its user data.
-typedef void LWCtlEventFunc(LWControl* control, void* data);
-typedef void LWCtlDrawFunc(LWControl* control, void* data, DrMode mode);
+typedef void ControlEventFunc(LWControl* control, void* data);
+typedef void ControlDrawFunc(LWControl* control, void* data, DrMode mode);
 
 // Rows of list boxes and popups, given the control's user data.
-typedef int LWPanCountFunc(void* data);
-typedef const char* LWPanNameFunc(void* data, int index);
+typedef int ListCountFunc(void* data);
+typedef const char* ListNameFunc(void* data, int index);
 // Multi-column rows: row -1 asks for the header; a column width of 0 ends the columns.
-typedef const char* LWPanMultiNameFunc(void* data, int row, int column);
-typedef int LWPanColumnWidthFunc(void* data, int column);
+typedef const char* MultiListNameFunc(void* data, int row, int column);
+typedef int MultiListWidthFunc(void* data, int column);
 
 struct LWControl {
   void (*draw)(LWControl* control, DrMode mode);
-  void (*get)(LWControl* control, int tag, LWValue* value);
-  void (*set)(LWControl* control, int tag, LWValue* value);
+  void (*get)(LWControl* control, int tag, PanelValue* value);
+  void (*set)(LWControl* control, int tag, PanelValue* value);
   void* priv;
 };
 
-// Control kinds of a control description.
-enum LWPanControlType {
-  PCTL_BUTTON = 1,
-  PCTL_TEXT = 3,
-  PCTL_CANVAS = 9,
-  PCTL_LISTBOX = 17,
-  PCTL_POPUP = 18,
-  PCTL_XPANEL = 20,
-  PCTL_MULTILIST = 22,
-};
-
-struct LWPanControlDesc {
+struct ControlDescription {
   int type;
   union {
     struct {
@@ -76,13 +65,13 @@ struct LWPanControlDesc {
     } canvas;
     struct {
       int width, visibleRows;
-      LWPanNameFunc* name;
-      LWPanCountFunc* count;
+      ListNameFunc* name;
+      ListCountFunc* count;
     } listBox;
     struct {
       int width;
-      LWPanNameFunc* name;
-      LWPanCountFunc* count;
+      ListNameFunc* name;
+      ListCountFunc* count;
     } popup;
     struct {
       int width, height;
@@ -90,87 +79,111 @@ struct LWPanControlDesc {
     } xpanel;
     struct {
       int width, visibleRows;
-      LWPanMultiNameFunc* name;
-      LWPanCountFunc* count;
-      LWPanColumnWidthFunc* columnWidth;
+      MultiListNameFunc* name;
+      ListCountFunc* count;
+      MultiListWidthFunc* columnWidth;
     } multiList;
   };
 };
 
 // Drawing inside a panel, in panel coordinates.
-struct LWPanelDrawFuncs {
+struct PanelDrawFuncs {
   void (*drawRGBPixel)(LWPanelID panel, int r, int g, int b, int x, int y);
   void (*drawRGBBox)(LWPanelID panel, int r, int g, int b, int x, int y, int w, int h);
 };
 
 struct LWPanelFuncs {
   int version;
-  LWPanelDrawFuncs* drawFuncs;
+  PanelDrawFuncs* drawFuncs;
   LWPanelID (*create)(const char* title);
   void (*destroy)(LWPanelID panel);
-  // Flags PANF_*; a blocking open returns 1 for OK and 0 for Cancel when the user closes it.
+  // Flags hostapi::kOpen*; a blocking open returns 1 for OK and 0 for Cancel when the user closes it.
   int (*open)(LWPanelID panel, int flags);
   void (*draw)(LWPanelID panel, DrMode mode);
-  void (*get)(LWPanelID panel, int tag, LWValue* value);
-  void (*set)(LWPanelID panel, int tag, LWValue* value);
+  void (*get)(LWPanelID panel, int tag, PanelValue* value);
+  void (*set)(LWPanelID panel, int tag, PanelValue* value);
   // `typeName` names the control kind ("ButtonControl", ...); the description gives its size
   // and callbacks.
-  LWControl* (*addControl)(LWPanelID panel, const char* typeName, LWPanControlDesc* desc, const char* label);
-};
-
-// Panel tags: integers for geometry and the title as text; pointers for user data and
-// event callbacks.
-enum LWPanelTag {
-  PTAG_X = 1,
-  PTAG_Y,
-  PTAG_W,
-  PTAG_H,
-  PTAG_TITLE,
-  PTAG_USERDATA,
-  PTAG_DRAW,
-  PTAG_ACTIVATE,
-  PTAG_OPEN,
-  PTAG_CLOSE,
-  PTAG_KEYDOWN,
-  PTAG_KEYUP,
-  PTAG_MOUSEBUTTON,
-  PTAG_MOUSEMOVE,
-};
-
-// Control tags: integers for geometry, the active (drawable) area and the value; pointers
-// for user data, callbacks and the control's panel.
-enum LWControlTag {
-  CTAG_X = 1,
-  CTAG_Y,
-  CTAG_W,
-  CTAG_H,
-  CTAG_HOTX,
-  CTAG_HOTY,
-  CTAG_HOTW,
-  CTAG_HOTH,
-  CTAG_LABEL,
-  CTAG_VALUE,
-  CTAG_USERDATA,
-  CTAG_DRAW,
-  CTAG_EVENT,
-  CTAG_PANEL,
+  LWControl* (*addControl)(LWPanelID panel, const char* typeName, ControlDescription* desc, const char* label);
 };
 
 }  // extern "C"
 
-#define LWPANELFUNCS_GLOBAL "LWPanelServices"
+namespace hostapi {
+
+// Draw modes.
+inline constexpr DrMode kDrawErase = 0;
+inline constexpr DrMode kDrawRender = 1;
+inline constexpr DrMode kDrawGhost = 2;
+inline constexpr DrMode kDrawRefresh = 3;
+
+// Kinds of a tagged value.
+enum PanelValueKind : int { kValueNone = 0, kValueInteger = 1, kValueFloat = 2, kValueText = 3, kValuePointer = 4 };
+
+// Control kinds of a control description.
+enum ControlKind {
+  kButtonControl = 1,
+  kTextControl = 3,
+  kCanvasControl = 9,
+  kListBoxControl = 17,
+  kPopupControl = 18,
+  kXPanelControl = 20,
+  kMultiListControl = 22,
+};
+
+// Panel tags: integers for geometry and the title as text; pointers for user data and
+// event callbacks.
+enum PanelTag {
+  kPanelX = 1,
+  kPanelY,
+  kPanelWidth,
+  kPanelHeight,
+  kPanelTitle,
+  kPanelUserData,
+  kPanelDraw,
+  kPanelActivate,
+  kPanelOpen,
+  kPanelClose,
+  kPanelKeyDown,
+  kPanelKeyUp,
+  kPanelMouseButton,
+  kPanelMouseMove,
+};
+
+// Control tags: integers for geometry, the active (drawable) area and the value; pointers
+// for user data, callbacks and the control's panel.
+enum ControlTag {
+  kControlX = 1,
+  kControlY,
+  kControlWidth,
+  kControlHeight,
+  kControlAreaX,
+  kControlAreaY,
+  kControlAreaWidth,
+  kControlAreaHeight,
+  kControlLabel,
+  kControlValue,
+  kControlUserData,
+  kControlDraw,
+  kControlEvent,
+  kControlPanel,
+};
+
+inline constexpr char kPanelGlobal[] = "LWPanelServices";
 
 // Open flags.
-#define PANF_BLOCKING 1
-#define PANF_FRAME 4
-#define PANF_NOBUTT 0x40
+inline constexpr int kOpenBlocking = 1;
+inline constexpr int kOpenFramed = 4;
+inline constexpr int kOpenNoButtons = 0x40;
 
 // Host key codes the system tells apart.
-#define LWPKEY_UP 0x1012
-#define LWPKEY_DOWN 0x1013
-#define LWPKEY_DELETE 0x1020
-#define LWPKEY_HOME 0x1091
-#define LWPKEY_END 0x1092
+inline constexpr int kKeyArrowUp = 0x1012;
+inline constexpr int kKeyArrowDown = 0x1013;
+inline constexpr int kKeyDelete = 0x1020;
+inline constexpr int kKeyHome = 0x1091;
+inline constexpr int kKeyEnd = 0x1092;
 
-static_assert(offsetof(LWValue, intValue) == 8, "value follows the type word");
+static_assert(offsetof(PanelValue, intValue) == 8, "value follows the type word");
 static_assert(offsetof(LWControl, get) == sizeof(void*));
+
+}  // namespace hostapi

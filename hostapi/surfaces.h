@@ -3,16 +3,20 @@
 
 extern "C" {
 
-typedef struct st_LWSurface* LWSurfaceID;
+typedef struct HostSurface* HostSurfaceID;
 
 typedef struct st_LWSurfaceFuncs {
-  LWSurfaceID (*first)(void);
-  LWSurfaceID (*next)(LWSurfaceID surface);
-  const char* (*name)(LWSurfaceID surface);
+  HostSurfaceID (*first)(void);
+  HostSurfaceID (*next)(HostSurfaceID surface);
+  const char* (*name)(HostSurfaceID surface);
   // Reference name of the object that owns the surface.
-  const char* (*sceneObject)(LWSurfaceID surface);
+  const char* (*sceneObject)(HostSurfaceID surface);
 } LWSurfaceFuncs;
 
 }  // extern "C"
 
-#define LWSURFACEFUNCS_GLOBAL "Surface Functions 3"
+namespace hostapi {
+
+inline constexpr char kSurfaceFuncsGlobal[] = "Surface Functions 3";
+
+}  // namespace hostapi

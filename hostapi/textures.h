@@ -4,22 +4,22 @@
 
 extern "C" {
 
-typedef struct st_LWTexture* LWTextureID;
-typedef struct st_LWTextureLayer* LWTextureLayerID;
+typedef struct HostTexture* HostTextureID;
+typedef struct HostTextureLayer* HostTextureLayerID;
 
 typedef struct st_LWTextureFuncs {
   // Null when the texture has no layer (or after the last one).
-  LWTextureLayerID (*firstLayer)(LWTextureID texture);
-  LWTextureLayerID (*lastLayer)(LWTextureID texture);
-  LWTextureLayerID (*nextLayer)(LWTextureID texture, LWTextureLayerID layer);
-  // Appends a layer of the type (TEXTURE_LAYER_IMAGE, ...); null when refused.
-  LWTextureLayerID (*layerAdd)(LWTextureID texture, int type);
+  HostTextureLayerID (*firstLayer)(HostTextureID texture);
+  HostTextureLayerID (*lastLayer)(HostTextureID texture);
+  HostTextureLayerID (*nextLayer)(HostTextureID texture, HostTextureLayerID layer);
+  // Appends a layer of the type (hostapi::kImageLayer, ...); null when refused.
+  HostTextureLayerID (*layerAdd)(HostTextureID texture, int type);
   // -1 for an unknown layer.
-  int (*layerType)(LWTextureLayerID layer);
+  int (*layerType)(HostTextureLayerID layer);
   // Reads the layer parameter of that tag into value; non-zero when the layer reports it.
   // What a tag carries (three doubles, an int, a double, an id) is the tag's.
-  int (*getParam)(LWTextureLayerID layer, int tag, void* value);
-  int (*setParam)(LWTextureLayerID layer, int tag, const void* value);
+  int (*getParam)(HostTextureLayerID layer, int tag, void* value);
+  int (*setParam)(HostTextureLayerID layer, int tag, const void* value);
 } LWTextureFuncs;
 
 typedef struct st_LWTxtrEdFuncs {
@@ -29,8 +29,12 @@ typedef struct st_LWTxtrEdFuncs {
 
 }  // extern "C"
 
-// Layer type of image-map layers.
-#define TEXTURE_LAYER_IMAGE 0
+namespace hostapi {
 
-#define LWTEXTUREFUNCS_GLOBAL "Texture Functions 3"
-#define LWTXTREDFUNCS_GLOBAL "Texture Editor 2"
+// Layer type of image-map layers.
+inline constexpr int kImageLayer = 0;
+
+inline constexpr char kTextureFuncsGlobal[] = "Texture Functions 3";
+inline constexpr char kTextureEditorGlobal[] = "Texture Editor 2";
+
+}  // namespace hostapi

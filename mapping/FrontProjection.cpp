@@ -75,8 +75,8 @@ void FrontProjection::NewTime(double t) {
   world2Screen = hkit::getWorld2Screen(camera, at);
   {
     hkit::ItemInfo items;
-    LWDVector pos{0, 0, 0};
-    if (const LWItemInfo* f = items.getGlobal(); f && f->param) f->param(camera, LWIP_W_POSITION, at, pos);
+    HostVector pos{0, 0, 0};
+    if (const LWItemInfo* f = items.getGlobal(); f && f->param) f->param(camera, hostapi::kParamWorldPosition, at, pos);
     cameraPosition = {pos[0], pos[1], pos[2]};
   }
   int width = 0, height = 0;

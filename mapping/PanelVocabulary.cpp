@@ -9,28 +9,28 @@ using hkit::xpPtr;
 using hkit::xpWord;
 
 // One id or tag word.
-inline LWXPanelHint W(unsigned long w) { return xpWord(w); }
-const LWXPanelHint END = nullptr;
+inline XPanelHintWord W(unsigned long w) { return xpWord(w); }
+const XPanelHintWord END = nullptr;
 
 }  // namespace
 
 // Hint shapes of the tables below; each expands to the hint's words.
-#define H_CALL(table) W(XPH_CALL), W(0), xpPtr(table)
-#define H_LABEL(id, text) W(XPH_LABEL), W(id), xpPtr(text), W(0)
-#define H_DELETE(id) W(XPH_DELETE), W(id)
-#define H_STRLIST(id, list) W(XPH_STRLIST), W(id), xpPtr(list), W(0)
-#define H_THUMB(id, value) W(XPH_THUMBCONFIG), W(id), W(0), xpInt(static_cast<std::int32_t>(value))
-#define H_SWITCH(id) W(XPH_LAYOUT_SWITCH), W(id), END
-#define H_WIDE(id) W(XPH_LAYOUT_WIDE), W(id), END
-#define H_BOX(id) W(XPH_LAYOUT_BOX), W(id), END
-#define H_FRAME(id) W(XPH_LAYOUT_FRAME), W(id), END
+#define H_CALL(table) W(hostapi::kHintCall), W(0), xpPtr(table)
+#define H_LABEL(id, text) W(hostapi::kHintLabel), W(id), xpPtr(text), W(0)
+#define H_DELETE(id) W(hostapi::kHintDelete), W(id)
+#define H_STRLIST(id, list) W(hostapi::kHintStringList), W(id), xpPtr(list), W(0)
+#define H_THUMB(id, value) W(hostapi::kHintThumbnail), W(id), W(0), xpInt(static_cast<std::int32_t>(value))
+#define H_SWITCH(id) W(hostapi::kHintLayoutSwitch), W(id), END
+#define H_WIDE(id) W(hostapi::kHintLayoutWide), W(id), END
+#define H_BOX(id) W(hostapi::kHintLayoutBox), W(id), END
+#define H_FRAME(id) W(hostapi::kHintLayoutFrame), W(id), END
 // Followed by the id list and END.
-#define H_GROUP(id) W(XPH_GROUP), W(id)
-#define H_TABS(id) W(XPH_TABS), W(id)
-#define H_LINK(id) W(XPH_LINK), W(id)
-#define H_ORDER W(XPH_ORDER), W(0)
-#define H_STACK(id, selector, map) W(XPH_STACK), W(id), W(selector), xpPtr(map)
-#define H_ENABLE(id, message, map) W(XPH_ENABLE), W(id), xpPtr(message), W(0), xpPtr(map)
+#define H_GROUP(id) W(hostapi::kHintGroup), W(id)
+#define H_TABS(id) W(hostapi::kHintTabs), W(id)
+#define H_LINK(id) W(hostapi::kHintLink), W(id)
+#define H_ORDER W(hostapi::kHintOrder), W(0)
+#define H_STACK(id, selector, map) W(hostapi::kHintStack), W(id), W(selector), xpPtr(map)
+#define H_ENABLE(id, message, map) W(hostapi::kHintEnable), W(id), xpPtr(message), W(0), xpPtr(map)
 
 // ---- control and data tables ----
 
@@ -202,7 +202,7 @@ const char* const BlendingModeStrings[] = {"Normal", "Additive", "Subtractive", 
 // The ids 0x9120 and 0x9122 to 0x9125 have neither a control nor a group; they stay as
 // the tables name them and the host finds nothing there.
 
-const LWXPanelHint zCoreNormalMapHint[] = {
+const XPanelHintWord zCoreNormalMapHint[] = {
     H_SWITCH(0x915A), H_SWITCH(0x915B), H_SWITCH(0x915C),
     H_WIDE(0x915D),   H_WIDE(0x915E),   H_WIDE(0x915F),
     H_GROUP(0x9163),  W(0x9160), W(0x915A), W(0x915D), W(0x915B), W(0x915E), W(0x915C), W(0x915F), W(0x9161),
@@ -210,7 +210,7 @@ const LWXPanelHint zCoreNormalMapHint[] = {
     END,
 };
 
-const LWXPanelHint zCoreImageHint[] = {
+const XPanelHintWord zCoreImageHint[] = {
     H_THUMB(0x9003, 0x80000008u),
     H_CALL(zCoreNormalMapHint),
     H_SWITCH(0x9158),
@@ -220,25 +220,25 @@ const LWXPanelHint zCoreImageHint[] = {
     END,
 };
 
-const LWXPanelHint zCoreImageControlHint[] = {
+const XPanelHintWord zCoreImageControlHint[] = {
     H_CALL(zCoreImageHint),
     END,
 };
 
-const LWXPanelHint deleteNormalMapHint[] = {
+const XPanelHintWord deleteNormalMapHint[] = {
     H_DELETE(0x9160), H_DELETE(0x915A), H_DELETE(0x915D), H_DELETE(0x915B), H_DELETE(0x915E),
     H_DELETE(0x915C), H_DELETE(0x915F), H_DELETE(0x9161), H_DELETE(0x9162),
     END,
 };
 
-const LWXPanelHint SimpleCCHint[] = {
+const XPanelHintWord SimpleCCHint[] = {
     H_SWITCH(0x914E),
     H_GROUP(0x9148), W(0x9149), W(0x914A), W(0x914B), W(0x914C), W(0x914D), W(0x914E), W(0x914F), END,
     H_LABEL(0x9148, "Editing"),
     END,
 };
 
-const LWXPanelHint zCoreOptions[] = {
+const XPanelHintWord zCoreOptions[] = {
     H_CALL(SimpleCCHint),
     H_SWITCH(0x9111), H_SWITCH(0x9112), H_SWITCH(0x911D), H_SWITCH(0x9117),
     H_ENABLE(0x9000, nullptr, nullptr), W(0x9116), W(0x911E), W(0x911D), W(0x9119), END,
@@ -254,7 +254,7 @@ const LWXPanelHint zCoreOptions[] = {
     END,
 };
 
-const LWXPanelHint zCoreNodeOptions[] = {
+const XPanelHintWord zCoreNodeOptions[] = {
     H_DELETE(0x911B),
     H_SWITCH(0x9111), H_SWITCH(0x9112), H_SWITCH(0x911D), H_SWITCH(0x9117),
     H_ENABLE(0x9000, nullptr, nullptr), W(0x9116), W(0x911E), W(0x911D), W(0x9119), W(0x9157), W(0x9158),
@@ -265,7 +265,7 @@ const LWXPanelHint zCoreNodeOptions[] = {
     END,
 };
 
-const LWXPanelHint CommonMappingHint[] = {
+const XPanelHintWord CommonMappingHint[] = {
     H_STRLIST(0x9104, TexTileStrings), H_STRLIST(0x9105, TexTileStrings),
     H_WIDE(0x9122), H_WIDE(0x9123), H_WIDE(0x9124), H_WIDE(0x9125),
     H_SWITCH(0x9122), H_SWITCH(0x9124),
@@ -278,7 +278,7 @@ const LWXPanelHint CommonMappingHint[] = {
     END,
 };
 
-const LWXPanelHint TextureMappingHint[] = {
+const XPanelHintWord TextureMappingHint[] = {
     H_CALL(CommonMappingHint),
     H_LABEL(0x9106, "Fixed"),
     H_DELETE(0x9151), H_DELETE(0x9150), H_DELETE(0x9152),
@@ -297,7 +297,7 @@ const LWXPanelHint TextureMappingHint[] = {
     END,
 };
 
-const LWXPanelHint CommonTextureHint[] = {
+const XPanelHintWord CommonTextureHint[] = {
     H_SWITCH(0x9109),
     H_STRLIST(0x9110, TexFalloffStrings),
     H_GROUP(0x9126), W(0x910C), END,
@@ -313,7 +313,7 @@ const LWXPanelHint CommonTextureHint[] = {
     END,
 };
 
-const LWXPanelHint ShaderMappingHint[] = {
+const XPanelHintWord ShaderMappingHint[] = {
     H_STRLIST(0x9113, ShaderChannelStrings),
     H_WIDE(0x9114),
     H_SWITCH(0x9115),
@@ -327,7 +327,7 @@ const LWXPanelHint ShaderMappingHint[] = {
     END,
 };
 
-const LWXPanelHint zCoreProceduralHint[] = {
+const XPanelHintWord zCoreProceduralHint[] = {
     H_CALL(zCoreImageControlHint),
     H_CALL(zCoreOptions),
     H_TABS(0x9138), W(0x9135), W(0x9148), W(0x9137), END,
@@ -344,7 +344,7 @@ const LWXPanelHint zCoreProceduralHint[] = {
     END,
 };
 
-const LWXPanelHint zCoreShaderHint[] = {
+const XPanelHintWord zCoreShaderHint[] = {
     H_CALL(zCoreImageControlHint),
     H_CALL(zCoreOptions),
     H_DELETE(0x911B),
@@ -359,18 +359,18 @@ const LWXPanelHint zCoreShaderHint[] = {
     END,
 };
 
-const LWXPanelHint ShaderHint90_92[] = {
+const XPanelHintWord ShaderHint90_92[] = {
     H_ENABLE(0x9102, "This function is disabled in LightWave 3D V9.0-V9.2", disableMap), W(0x911E), END,
     END,
 };
 
-const LWXPanelHint disableModelerHint[] = {
+const XPanelHintWord disableModelerHint[] = {
     H_DELETE(0x911C),
     H_DELETE(0x911A),
     END,
 };
 
-const LWXPanelHint NodeMappingHint[] = {
+const XPanelHintWord NodeMappingHint[] = {
     H_STRLIST(0x9150, BlendingModeStrings),
     H_GROUP(0x9153), W(0x9152), W(0x9150), W(0x9115), W(0x9114), W(0x9151), END,
     H_LABEL(0x9114, "Opacity"),
@@ -380,7 +380,7 @@ const LWXPanelHint NodeMappingHint[] = {
     END,
 };
 
-const LWXPanelHint NodeTextureHint[] = {
+const XPanelHintWord NodeTextureHint[] = {
     H_CALL(CommonMappingHint),
     H_SWITCH(0x9109),
     H_STACK(0x9139, 0x9102, projNodeStackMap), W(0x910B), W(0x9132), W(0x9103), END,
@@ -398,7 +398,7 @@ const LWXPanelHint NodeTextureHint[] = {
     END,
 };
 
-const LWXPanelHint zCommonNodeHint[] = {
+const XPanelHintWord zCommonNodeHint[] = {
     H_CALL(zCoreImageControlHint),
     H_CALL(zCoreNodeOptions),
     H_TABS(0x9138), W(0x9135), W(0x9136), W(0x9137), END,
@@ -413,7 +413,7 @@ const LWXPanelHint zCommonNodeHint[] = {
     END,
 };
 
-const LWXPanelHint zCoreNodeHint[] = {
+const XPanelHintWord zCoreNodeHint[] = {
     H_CALL(zCommonNodeHint),
     H_CALL(deleteNormalMapHint),
     H_ORDER, W(0x9153), W(0x9138), W(0x9155), W(0x9145), W(0x912E), END,
@@ -422,7 +422,7 @@ const LWXPanelHint zCoreNodeHint[] = {
     END,
 };
 
-const LWXPanelHint zCoreNodeExHint[] = {
+const XPanelHintWord zCoreNodeExHint[] = {
     H_CALL(zCommonNodeHint),
     H_CALL(deleteNormalMapHint),
     H_DELETE(0x9153), H_DELETE(0x9152), H_DELETE(0x9150), H_DELETE(0x9115), H_DELETE(0x9114), H_DELETE(0x9151),
@@ -432,7 +432,7 @@ const LWXPanelHint zCoreNodeExHint[] = {
     END,
 };
 
-const LWXPanelHint zCoreNodeNMapHint[] = {
+const XPanelHintWord zCoreNodeNMapHint[] = {
     H_CALL(zCommonNodeHint),
     H_DELETE(0x9153), H_DELETE(0x9152), H_DELETE(0x9150), H_DELETE(0x9115), H_DELETE(0x9114), H_DELETE(0x9151),
     H_DELETE(0x911B),
@@ -442,7 +442,7 @@ const LWXPanelHint zCoreNodeNMapHint[] = {
     END,
 };
 
-const LWXPanelHint BrowserHint[] = {
+const XPanelHintWord BrowserHint[] = {
     H_THUMB(0x9003, 0x80000008u),
     H_CALL(deleteNormalMapHint),
     // 0x911F and 0x9122 to 0x9125 name nothing; 0x9102 is deleted twice.

@@ -7,7 +7,7 @@
 //
 // A hint table is a sequence of hints ended by a 0 word; a hint is a tag word (0x3D, the
 // hint code, the argument count; bit 7 of the count: an id list ended by 0 follows) and
-// its arguments, or the call word XPH_CALL, 0 and another table, applied at that place.
+// its arguments, or the call word hostapi::kHintCall, 0 and another table, applied at that place.
 #pragma once
 #include "hostapi/xpanel.h"
 
@@ -116,28 +116,28 @@ const LWXPanelControl* findPanelControl(unsigned long id);
 const LWXPanelDataDesc* findPanelDataDesc(unsigned long id);
 
 // Hint tables.
-extern const LWXPanelHint zCoreImageControlHint[];
-extern const LWXPanelHint zCoreImageHint[];
-extern const LWXPanelHint zCoreNormalMapHint[];
-extern const LWXPanelHint deleteNormalMapHint[];
-extern const LWXPanelHint SimpleCCHint[];
-extern const LWXPanelHint zCoreOptions[];
-extern const LWXPanelHint zCoreNodeOptions[];
-extern const LWXPanelHint CommonMappingHint[];
-extern const LWXPanelHint TextureMappingHint[];
-extern const LWXPanelHint CommonTextureHint[];
-extern const LWXPanelHint ShaderMappingHint[];
-extern const LWXPanelHint zCoreProceduralHint[];  // texture layer
-extern const LWXPanelHint zCoreShaderHint[];      // shader
-extern const LWXPanelHint ShaderHint90_92[];      // shader on hosts 9.0 to 9.2
-extern const LWXPanelHint disableModelerHint[];   // every plug-in panel in Modeler
-extern const LWXPanelHint zCommonNodeHint[];
-extern const LWXPanelHint NodeMappingHint[];
-extern const LWXPanelHint NodeTextureHint[];
-extern const LWXPanelHint zCoreNodeHint[];      // image node
-extern const LWXPanelHint zCoreNodeExHint[];    // extended node
-extern const LWXPanelHint zCoreNodeNMapHint[];  // normal-map node
-extern const LWXPanelHint BrowserHint[];        // image browser
+extern const XPanelHintWord zCoreImageControlHint[];
+extern const XPanelHintWord zCoreImageHint[];
+extern const XPanelHintWord zCoreNormalMapHint[];
+extern const XPanelHintWord deleteNormalMapHint[];
+extern const XPanelHintWord SimpleCCHint[];
+extern const XPanelHintWord zCoreOptions[];
+extern const XPanelHintWord zCoreNodeOptions[];
+extern const XPanelHintWord CommonMappingHint[];
+extern const XPanelHintWord TextureMappingHint[];
+extern const XPanelHintWord CommonTextureHint[];
+extern const XPanelHintWord ShaderMappingHint[];
+extern const XPanelHintWord zCoreProceduralHint[];  // texture layer
+extern const XPanelHintWord zCoreShaderHint[];      // shader
+extern const XPanelHintWord ShaderHint90_92[];      // shader on hosts 9.0 to 9.2
+extern const XPanelHintWord disableModelerHint[];   // every plug-in panel in Modeler
+extern const XPanelHintWord zCommonNodeHint[];
+extern const XPanelHintWord NodeMappingHint[];
+extern const XPanelHintWord NodeTextureHint[];
+extern const XPanelHintWord zCoreNodeHint[];      // image node
+extern const XPanelHintWord zCoreNodeExHint[];    // extended node
+extern const XPanelHintWord zCoreNodeNMapHint[];  // normal-map node
+extern const XPanelHintWord BrowserHint[];        // image browser
 
 // Integer maps, indexed by the value of the selector control (the projection popup
 // 0x9102: 0 Planar, 1 Cylindrical, 2 Spherical, 3 Cubic, 4 Front, 5 UV).

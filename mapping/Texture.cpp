@@ -20,35 +20,35 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr int kVector = LWVPDT_VECTOR;
+constexpr int kVector = hostapi::kParmVector;
 
 // The blocks in this order are also the find-block table.
 const LWBlockIdent kBlocks[] = {
-    {LWBLOCKID('S', 'I', 'Z', 'E'), "Size"},
-    {LWBLOCKID('C', 'N', 'T', 'R'), "Position"},
-    {LWBLOCKID('R', 'O', 'T', 'A'), "Rotation"},
-    {LWBLOCKID('A', 'X', 'I', 'S'), "Axis"},
-    {LWBLOCKID('P', 'R', 'O', 'J'), "ProjectionType"},
-    {LWBLOCKID('W', 'T', 'I', 'L'), "WidthTile"},
-    {LWBLOCKID('H', 'T', 'I', 'L'), "HeightTile"},
-    {LWBLOCKID('W', 'W', 'R', 'P'), "WidthWrap"},
-    {LWBLOCKID('H', 'W', 'R', 'P'), "HeightWrap"},
-    {LWBLOCKID('F', 'A', 'L', 'L'), "Falloff"},
-    {LWBLOCKID('S', 'P', 'C', 'E'), "WorldCoordinates"},
-    {LWBLOCKID('F', 'I', 'X', 'D'), "Fixed"},
-    {LWBLOCKID('R', 'E', 'F', 'O'), "ReferenceObject"},
-    {LWBLOCKID('R', 'E', 'F', 'C'), "ReferenceCamera"},
-    {LWBLOCKID('U', 'V', 'M', 'O'), "UVMap"},
-    {LWBLOCKID('T', 'I', 'M', 'E'), "FixedTime"},
-    {LWBLOCKID('S', 'E', 'T', 'O'), "SegmentTop"},
-    {LWBLOCKID('S', 'E', 'L', 'E'), "SegmentLeft"},
-    {LWBLOCKID('S', 'E', 'W', 'I'), "SegmentWidth"},
-    {LWBLOCKID('S', 'E', 'H', 'E'), "SegmentHeight"},
-    {LWBLOCKID('U', 'M', 'U', 'L'), "U_Multiplier"},
-    {LWBLOCKID('V', 'M', 'U', 'L'), "V_Multiplier"},
-    {LWBLOCKID('F', 'T', 'I', 'M'), "FrontProjectionTime"},
-    {LWBLOCKID('U', 'O', 'F', 'F'), "U_Offset"},
-    {LWBLOCKID('V', 'O', 'F', 'F'), "V_Offset"},
+    {hostapi::fourCC('S', 'I', 'Z', 'E'), "Size"},
+    {hostapi::fourCC('C', 'N', 'T', 'R'), "Position"},
+    {hostapi::fourCC('R', 'O', 'T', 'A'), "Rotation"},
+    {hostapi::fourCC('A', 'X', 'I', 'S'), "Axis"},
+    {hostapi::fourCC('P', 'R', 'O', 'J'), "ProjectionType"},
+    {hostapi::fourCC('W', 'T', 'I', 'L'), "WidthTile"},
+    {hostapi::fourCC('H', 'T', 'I', 'L'), "HeightTile"},
+    {hostapi::fourCC('W', 'W', 'R', 'P'), "WidthWrap"},
+    {hostapi::fourCC('H', 'W', 'R', 'P'), "HeightWrap"},
+    {hostapi::fourCC('F', 'A', 'L', 'L'), "Falloff"},
+    {hostapi::fourCC('S', 'P', 'C', 'E'), "WorldCoordinates"},
+    {hostapi::fourCC('F', 'I', 'X', 'D'), "Fixed"},
+    {hostapi::fourCC('R', 'E', 'F', 'O'), "ReferenceObject"},
+    {hostapi::fourCC('R', 'E', 'F', 'C'), "ReferenceCamera"},
+    {hostapi::fourCC('U', 'V', 'M', 'O'), "UVMap"},
+    {hostapi::fourCC('T', 'I', 'M', 'E'), "FixedTime"},
+    {hostapi::fourCC('S', 'E', 'T', 'O'), "SegmentTop"},
+    {hostapi::fourCC('S', 'E', 'L', 'E'), "SegmentLeft"},
+    {hostapi::fourCC('S', 'E', 'W', 'I'), "SegmentWidth"},
+    {hostapi::fourCC('S', 'E', 'H', 'E'), "SegmentHeight"},
+    {hostapi::fourCC('U', 'M', 'U', 'L'), "U_Multiplier"},
+    {hostapi::fourCC('V', 'M', 'U', 'L'), "V_Multiplier"},
+    {hostapi::fourCC('F', 'T', 'I', 'M'), "FrontProjectionTime"},
+    {hostapi::fourCC('U', 'O', 'F', 'F'), "U_Offset"},
+    {hostapi::fourCC('V', 'O', 'F', 'F'), "V_Offset"},
     {0, nullptr},
 };
 enum Block {
@@ -58,7 +58,7 @@ enum Block {
 };
 static_assert(sizeof(kBlocks) / sizeof(kBlocks[0]) == kBlockCount + 1);
 
-int blockIndex(LWID id) {
+int blockIndex(FourCC id) {
   for (int i = 0; i < kBlockCount; ++i)
     if (kBlocks[i].id == id) return i;
   return -1;
@@ -81,11 +81,11 @@ bool readI2(const hkit::LoadState& state, int& value) {
 // The number of texture UV maps of the scene and the name of one.
 int uvMapCount(const hkit::SceneObjects& objects) {
   const LWObjectFuncs* f = objects.getGlobal();
-  return f && f->numVMaps ? f->numVMaps(VMAP_TXUV) : 0;
+  return f && f->numVMaps ? f->numVMaps(hostapi::kTextureVMap) : 0;
 }
 const char* uvMapName(const hkit::SceneObjects& objects, int index) {
   const LWObjectFuncs* f = objects.getGlobal();
-  return f && f->vmapName ? f->vmapName(VMAP_TXUV, index) : nullptr;
+  return f && f->vmapName ? f->vmapName(hostapi::kTextureVMap, index) : nullptr;
 }
 
 }  // namespace
@@ -96,22 +96,22 @@ Texture::Texture(const char*, const hkit::ChannelGroup& parent, const char* plug
       rotationGroup_("Rotation", parent),
       falloff_(parent, pluginName) {
   const std::string plugin = pluginName ? pluginName : "";
-  const LWChanGroupID p = parent.getID();
-  opacity_ = std::make_unique<hkit::VParm>(LWVP_PERCENT, "Opacity", plugin, p, 1.0);
-  size_ = std::make_unique<hkit::VParm>(LWVP_DIST | kVector, "", plugin, sizeGroup_, hkit::Vector3<double>(1, 1, 1));
-  position_ = std::make_unique<hkit::VParm>(LWVP_DIST | kVector, "", plugin, positionGroup_,
+  const HostGroupID p = parent.getID();
+  opacity_ = std::make_unique<hkit::VParm>(hostapi::kParmPercent, "Opacity", plugin, p, 1.0);
+  size_ = std::make_unique<hkit::VParm>(hostapi::kParmDistance | kVector, "", plugin, sizeGroup_, hkit::Vector3<double>(1, 1, 1));
+  position_ = std::make_unique<hkit::VParm>(hostapi::kParmDistance | kVector, "", plugin, positionGroup_,
                                             hkit::Vector3<double>(0, 0, 0));
-  rotation_ = std::make_unique<hkit::VParm>(LWVP_ANGLE | kVector, "", plugin, rotationGroup_,
+  rotation_ = std::make_unique<hkit::VParm>(hostapi::kParmAngle | kVector, "", plugin, rotationGroup_,
                                             hkit::Vector3<double>(0, 0, 0));
-  frontTime_ = std::make_unique<hkit::VParm>(LWVP_FLOAT, "FrontProjectionTime", plugin, p, 0.0);
-  uTiles_ = std::make_unique<hkit::VParm>(LWVP_FLOAT, "WidthWrap", plugin, p, 1.0);
-  vTiles_ = std::make_unique<hkit::VParm>(LWVP_FLOAT, "HeightWrap", plugin, p, 1.0);
-  uOffset_ = std::make_unique<hkit::VParm>(LWVP_FLOAT, "UOffset", plugin, p, 0.0);
-  vOffset_ = std::make_unique<hkit::VParm>(LWVP_FLOAT, "VOffset", plugin, p, 0.0);
-  segmentLeft_ = std::make_unique<hkit::VParm>(LWVP_ANGLE, "Left", plugin, p, 0.0);
-  segmentTop_ = std::make_unique<hkit::VParm>(LWVP_ANGLE, "Top", plugin, p, 0.0);
-  segmentWidth_ = std::make_unique<hkit::VParm>(LWVP_ANGLE, "Width", plugin, p, 2 * kPi);
-  segmentHeight_ = std::make_unique<hkit::VParm>(LWVP_ANGLE, "Height", plugin, p, kPi);
+  frontTime_ = std::make_unique<hkit::VParm>(hostapi::kParmFloat, "FrontProjectionTime", plugin, p, 0.0);
+  uTiles_ = std::make_unique<hkit::VParm>(hostapi::kParmFloat, "WidthWrap", plugin, p, 1.0);
+  vTiles_ = std::make_unique<hkit::VParm>(hostapi::kParmFloat, "HeightWrap", plugin, p, 1.0);
+  uOffset_ = std::make_unique<hkit::VParm>(hostapi::kParmFloat, "UOffset", plugin, p, 0.0);
+  vOffset_ = std::make_unique<hkit::VParm>(hostapi::kParmFloat, "VOffset", plugin, p, 0.0);
+  segmentLeft_ = std::make_unique<hkit::VParm>(hostapi::kParmAngle, "Left", plugin, p, 0.0);
+  segmentTop_ = std::make_unique<hkit::VParm>(hostapi::kParmAngle, "Top", plugin, p, 0.0);
+  segmentWidth_ = std::make_unique<hkit::VParm>(hostapi::kParmAngle, "Width", plugin, p, 2 * kPi);
+  segmentHeight_ = std::make_unique<hkit::VParm>(hostapi::kParmAngle, "Height", plugin, p, kPi);
   projection_ = std::make_unique<PlanarProjection>(this);
   tracker_.trackItem(referenceObject_);
   tracker_.trackItem(referenceCamera_);
@@ -242,7 +242,7 @@ bool Texture::offers(TxType type) {
 // ---------------------------------------------------------------- saved state
 
 const char* Texture::Load(const hkit::LoadState& state) {
-  while (LWID id = state.findBlk(kBlocks)) {
+  while (FourCC id = state.findBlk(kBlocks)) {
     int value = 0;
     float fp = 0;
     switch (blockIndex(id)) {

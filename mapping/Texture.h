@@ -170,8 +170,8 @@ class Texture final : public hkit::Storeable, public hkit::XPanelView {
   std::unique_ptr<hkit::VParm> segmentHeight_;
   TextureFalloff falloff_;
   hkit::ExtendedPopUp<TxType> projectionPopup_;
-  hkit::LWItemCallback referenceObject_{LWI_OBJECT};
-  hkit::LWItemCallback referenceCamera_{LWI_CAMERA};
+  hkit::LWItemCallback referenceObject_{hostapi::kObjectItem};
+  hkit::LWItemCallback referenceCamera_{hostapi::kCameraItem};
   int referenceObjectRow_ = 0;
   int referenceCameraRow_ = 0;
 };

@@ -6,14 +6,14 @@
 #include "framework/SaveState.h"
 
 namespace {
-const LWBlockIdent kTypeBlock{LWBLOCKID('F', 'L', 'T', 'Y'), "FalloffType"};
-const LWBlockIdent kValueBlock{LWBLOCKID('F', 'L', 'V', 'A'), "FalloffValue"};
+const LWBlockIdent kTypeBlock{hostapi::fourCC('F', 'L', 'T', 'Y'), "FalloffType"};
+const LWBlockIdent kValueBlock{hostapi::fourCC('F', 'L', 'V', 'A'), "FalloffValue"};
 const LWBlockIdent kBlocks[] = {kTypeBlock, kValueBlock, {0, nullptr}};
 }  // namespace
 
 TextureFalloff::TextureFalloff(const hkit::ChannelGroup& parent, const char* pluginName)
     : group_("Falloff", parent) {
-  vector_ = std::make_unique<hkit::VParm>(LWVP_DIST | LWVPDT_VECTOR, "", pluginName ? pluginName : "", group_,
+  vector_ = std::make_unique<hkit::VParm>(hostapi::kParmDistance | hostapi::kParmVector, "", pluginName ? pluginName : "", group_,
                                           hkit::Vector3<double>(0, 0, 0));
 }
 
@@ -69,7 +69,7 @@ const char* TextureFalloff::Save(const hkit::SaveState& state) {
 }
 
 const char* TextureFalloff::Load(const hkit::LoadState& state) {
-  while (LWID id = state.findBlk(kBlocks)) {
+  while (FourCC id = state.findBlk(kBlocks)) {
     if (id == kTypeBlock.id) {
       short type = 0;
       if (state.readI2(&type, 1) == 1) type_ = type;

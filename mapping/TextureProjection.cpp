@@ -10,7 +10,7 @@
 namespace {
 
 // v / |v|; a vector of length 0 (or without a finite length) gives fallback.
-TextureProjection::Vector unitOr(const LWDVector v, const TextureProjection::Vector& fallback) {
+TextureProjection::Vector unitOr(const HostVector v, const TextureProjection::Vector& fallback) {
   const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   if (!(len > 0) || !std::isfinite(len)) return fallback;
   return {v[0] / len, v[1] / len, v[2] / len};
@@ -110,14 +110,14 @@ void TextureProjection::baseNewTime(double t) {
     hkit::ItemInfo items;
     const LWItemInfo* f = items.getGlobal();
     if (f && f->param && f->parent) {
-      LWDVector c{0, 0, 0};
-      f->param(item, LWIP_POSITION, time, c);
+      HostVector c{0, 0, 0};
+      f->param(item, hostapi::kParamPosition, time, c);
       centre = {c[0], c[1], c[2]};
       for (; item; item = f->parent(item)) {
-        LWDVector r{0, 0, 0}, u{0, 0, 0}, fw{0, 0, 0};
-        f->param(item, LWIP_RIGHT, time, r);
-        f->param(item, LWIP_UP, time, u);
-        f->param(item, LWIP_FORWARD, time, fw);
+        HostVector r{0, 0, 0}, u{0, 0, 0}, fw{0, 0, 0};
+        f->param(item, hostapi::kParamRight, time, r);
+        f->param(item, hostapi::kParamUp, time, u);
+        f->param(item, hostapi::kParamForward, time, fw);
         // An axis of length 0 cannot be normalised: that column stays the identity's.
         const Vector R = unitOr(r, {1, 0, 0}), U = unitOr(u, {0, 1, 0}), F = unitOr(fw, {0, 0, 1});
         Matrix M;

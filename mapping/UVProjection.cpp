@@ -38,7 +38,7 @@ void normalise(hkit::Vector3<double>& v) {
 }  // namespace
 
 uvVertex::uvVertex(hkit::MeshInfo& mesh, st_GCorePolygon* polygon, st_GCoreVertex* vertex) {
-  LWMeshInfo* m = mesh.getMesh();
+  HostMesh* m = mesh.getMesh();
   if (!m) return;
   float value[2] = {0.0f, 0.0f};
   if (m->pntVPGet && m->pntVPGet(m, vertex, polygon, value))
@@ -65,13 +65,13 @@ void UVCache::setUVs(void* o, st_GCorePolygon* p, const char* name) {
   krv::ScopedLock lock(UVcSec());
   const LWObjectInfo* oi = info.getGlobal();
   hkit::MeshInfo mesh(oi && oi->meshInfo ? oi->meshInfo(static_cast<LWItemID>(o), 1) : nullptr, true);
-  LWMeshInfo* m = mesh.getMesh();
+  HostMesh* m = mesh.getMesh();
   if (!m) {
     valid = false;
     recentCount = 0;
     return;
   }
-  if (m->pntVLookup && m->pntVSelect) m->pntVSelect(m, m->pntVLookup(m, VMAP_TXUV, name));
+  if (m->pntVLookup && m->pntVSelect) m->pntVSelect(m, m->pntVLookup(m, hostapi::kTextureVMap, name));
   vertexCount = m->polSize ? m->polSize(m, p) : 0;
   valid = false;
   recentCount = 0;
@@ -94,7 +94,7 @@ void UVCache::setUVs(void* o, st_GCorePolygon* p, const char* name) {
 
 UVProjection::UVProjection(Texture* texture)
     : TextureProjection(texture),
-      core_(static_cast<const zantoCoreFuncs*>(hkit::LookupGlobal(ZANTOCORE_GLOBAL, GFUSE_TRANSIENT))),
+      core_(static_cast<const zantoCoreFuncs*>(hkit::LookupGlobal(ZANTOCORE_GLOBAL, hostapi::kLookupTransient))),
       own_(std::make_shared<Caches>()),
       caches_(own_) {}
 
@@ -112,7 +112,7 @@ void UVProjection::NewTime(double t) {
   uvName_.clear();
   if (uvMapIndex > 0) {
     const LWObjectFuncs* f = objects_.getGlobal();
-    const char* name = f && f->vmapName ? f->vmapName(VMAP_TXUV, uvMapIndex - 1) : nullptr;
+    const char* name = f && f->vmapName ? f->vmapName(hostapi::kTextureVMap, uvMapIndex - 1) : nullptr;
     if (name) {
       uvName_ = name;
       hasName_ = true;

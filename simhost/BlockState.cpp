@@ -133,7 +133,7 @@ const char* typeName(char type) {
 
 }  // namespace
 
-std::string idText(LWID id) {
+std::string idText(FourCC id) {
   std::string s;
   for (int shift = 24; shift >= 0; shift -= 8) {
     const char c = static_cast<char>((id >> shift) & 0xFF);
@@ -213,7 +213,7 @@ void BlockWriter::value(char type, const void* values, int n, int size) {
 }
 
 void BlockWriter::begin(const LWBlockIdent* ident, int leaf) {
-  const LWID id = ident ? ident->id : 0;
+  const FourCC id = ident ? ident->id : 0;
   if (!ident) errors_.push_back("beginBlk without an ident");
   if (!open_.empty() && open_.back().leaf) errors_.push_back("block " + idText(id) + " inside a leaf block");
   buf_.push_back('B');
@@ -269,7 +269,7 @@ bool BlockReader::header(const Level& level, Header& h) {
   if (p[0] == 'B') {
     if (end - pos < kBlockHeader) return false;
     h.block = true;
-    h.id = static_cast<LWID>(getBE(p + 1, 4));
+    h.id = static_cast<FourCC>(getBE(p + 1, 4));
     const std::uint64_t length = getBE(p + 6, 8);
     h.start = pos + kBlockHeader;
     if (length > end - h.start) return false;
@@ -334,7 +334,7 @@ int BlockReader::readStr(char* buffer, int max) {
   return static_cast<int>(n);
 }
 
-LWID BlockReader::find(const LWBlockIdent* table) {
+FourCC BlockReader::find(const LWBlockIdent* table) {
   Level& level = levels_.back();
   while (level.pos < level.end) {
     Header h;
@@ -377,7 +377,7 @@ bool parseInto(const std::vector<std::uint8_t>& b, std::size_t pos, std::size_t 
     if (p[0] == 'B') {
       if (end - pos < kBlockHeader || depth > 1000) return false;
       r.block = true;
-      r.id = static_cast<LWID>(getBE(p + 1, 4));
+      r.id = static_cast<FourCC>(getBE(p + 1, 4));
       r.leaf = p[5] != 0;
       const std::uint64_t length = getBE(p + 6, 8);
       const std::size_t start = pos + kBlockHeader;

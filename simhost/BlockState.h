@@ -12,7 +12,7 @@ namespace simhost {
 
 class BlockWriter {
  public:
-  explicit BlockWriter(int ioMode = LWIO_BINARY);
+  explicit BlockWriter(int ioMode = hostapi::kBinaryIO);
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
 
@@ -41,7 +41,7 @@ class BlockWriter {
 
 class BlockReader {
  public:
-  explicit BlockReader(std::vector<std::uint8_t> bytes, int ioMode = LWIO_BINARY);
+  explicit BlockReader(std::vector<std::uint8_t> bytes, int ioMode = hostapi::kBinaryIO);
   BlockReader(const BlockReader&) = delete;
   BlockReader& operator=(const BlockReader&) = delete;
 
@@ -55,7 +55,7 @@ class BlockReader {
   struct Header {
     bool block = false;
     char type = 0;
-    LWID id = 0;
+    FourCC id = 0;
     std::size_t start = 0;  // first byte of the content
     std::size_t end = 0;    // one past the record
     std::uint32_t count = 0;
@@ -70,7 +70,7 @@ class BlockReader {
   template <class T>
   int read(char kind, T* out, int n);
   int readStr(char* buffer, int max);
-  LWID find(const LWBlockIdent* table);
+  FourCC find(const LWBlockIdent* table);
   void leave();
 
   LWLoadState table_{};
@@ -82,7 +82,7 @@ class BlockReader {
 // The structure of records, for tests that check what was written.
 struct BlockRecord {
   bool block = false;
-  LWID id = 0;        // blocks
+  FourCC id = 0;        // blocks
   bool leaf = false;  // blocks
   char type = 0;      // values: 'c' I1, 'C' U1, 's' I2, 'S' U2, 'i' I4, 'I' U4, 'f' FP, 'd' DP, 'z' string
   std::vector<double> numbers;
@@ -94,7 +94,7 @@ struct BlockRecord {
 std::vector<BlockRecord> parseRecords(const std::vector<std::uint8_t>& bytes, bool* ok = nullptr);
 // One line: ITEM{"Camera"} ITID{U4 268435457} ... (non-leaf blocks as ITEM[...]).
 std::string describeRecords(const std::vector<std::uint8_t>& bytes);
-std::string idText(LWID id);
+std::string idText(FourCC id);
 
 // Files: a five-byte header, then the records.
 std::vector<std::uint8_t> fileBytes(const std::vector<std::uint8_t>& records);

@@ -15,7 +15,7 @@ std::string str(const char* s) { return s ? s : ""; }
 ComRing* ComRing::self() { return instance.load(); }
 
 ComRing::ComRing(Host& host) {
-  table_.attach = [](const char* topic, void* data, LWComRingEventFunc* cb) {
+  table_.attach = [](const char* topic, void* data, RingEventFunc* cb) {
     ComRing* r = self();
     return r ? r->attach(topic, data, cb) : 0;
   };
@@ -26,7 +26,7 @@ ComRing::ComRing(Host& host) {
     if (ComRing* r = self()) r->deliver(str(topic), code, data);
   };
   instance.store(this);
-  host.provide(LWCOMRING_GLOBAL, &table_);
+  host.provide(hostapi::kComRingGlobal, &table_);
 }
 
 ComRing::~ComRing() {
@@ -34,7 +34,7 @@ ComRing::~ComRing() {
   instance.compare_exchange_strong(me, nullptr);
 }
 
-int ComRing::attach(const char* topic, void* data, LWComRingEventFunc* callback) {
+int ComRing::attach(const char* topic, void* data, RingEventFunc* callback) {
   std::lock_guard<std::mutex> g(mutex_);
   const std::string name = str(topic);
   if (name.empty() || !callback || refused_.count(name)) {

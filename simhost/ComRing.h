@@ -42,14 +42,14 @@ class ComRing : public Service {
  private:
   struct Listener {
     void* data;
-    LWComRingEventFunc* callback;
+    RingEventFunc* callback;
   };
   struct Topic {
     std::string name;
     std::vector<Listener> listeners;
   };
   static ComRing* self();
-  int attach(const char* topic, void* data, LWComRingEventFunc* callback);
+  int attach(const char* topic, void* data, RingEventFunc* callback);
   void detach(const char* topic, void* data);
   void deliver(const std::string& topic, int eventCode, void* eventData);
 

@@ -12,8 +12,8 @@ Commands* Commands::self() { return instance.load(); }
 
 Commands::Commands(Host& host) {
   instance.store(this);
-  host.provideFunction(LWCOMMANDINTERFACE_GLOBAL, &Commands::command);
-  host.provideFunction(LWINSTUPDATE_GLOBAL, &Commands::update);
+  host.provideFunction(hostapi::kCommandGlobal, &Commands::command);
+  host.provideFunction(hostapi::kInstanceUpdateGlobal, &Commands::update);
 }
 
 Commands::~Commands() {

@@ -13,8 +13,8 @@ SIMHOST_SERVICE(Directories);
 Directories* Directories::self() { return instance.load(); }
 
 Directories::Directories(Host& host) : previous_(instance.exchange(this)) {
-  LWDirInfoFunc* f = [](const char* type) -> const char* { return self() ? self()->directory(type) : nullptr; };
-  host.provideFunction(LWDIRINFOFUNC_GLOBAL, f);
+  DirectoryInfoFunc* f = [](const char* type) -> const char* { return self() ? self()->directory(type) : nullptr; };
+  host.provideFunction(hostapi::kDirectoryInfoGlobal, f);
 }
 
 Directories::~Directories() { instance.store(previous_); }

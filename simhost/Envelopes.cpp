@@ -14,15 +14,15 @@ namespace {
 std::atomic<Envelopes*> instance{nullptr};
 
 const LWBlockIdent kParmBlocks[] = {
-    {LWBLOCKID('V', 'P', 'R', 'M'), "VParm"},
-    {LWBLOCKID('V', 'K', 'E', 'Y'), "VParmKey"},
+    {hostapi::fourCC('V', 'P', 'R', 'M'), "VParm"},
+    {hostapi::fourCC('V', 'K', 'E', 'Y'), "VParmKey"},
     {0, nullptr},
 };
 
 // The error text of a load or save with no host to do it.
 const char* const kNoHost = "No host to load or save the parameter";
 
-int componentsOf(int type) { return (type & LWVPDT_VECTOR) ? 3 : 1; }
+int componentsOf(int type) { return (type & hostapi::kParmVector) ? 3 : 1; }
 
 template <class T>
 T* idFor(std::uintptr_t serial, std::uintptr_t tag) {
@@ -38,87 +38,87 @@ Envelopes* Envelopes::self() { return instance.load(); }
 Envelopes::Envelopes(Host& host) : previous_(instance.exchange(this)) {
   // Every entry reaches the current service and answers neutrally when there is none
   // (the module may call a table it kept after its host is gone).
-  vparm_.create = [](int type, int) -> LWVParmID { return self() ? self()->create(type) : nullptr; };
-  vparm_.destroy = [](LWVParmID p) {
+  vparm_.create = [](int type, int) -> HostParmID { return self() ? self()->create(type) : nullptr; };
+  vparm_.destroy = [](HostParmID p) {
     if (Envelopes* e = self()) e->destroy(p);
   };
-  vparm_.setup = [](LWVParmID p, const char* channel, LWChanGroupID group, LWTxtrContextID, LWVP_EventFunc*,
+  vparm_.setup = [](HostParmID p, const char* channel, HostGroupID group, HostTextureContextID, ParmEventFunc*,
                     const char* plugin, void*) {
     if (Envelopes* e = self()) e->setup(p, channel, group, plugin);
   };
-  vparm_.copy = [](LWVParmID to, LWVParmID from) {
+  vparm_.copy = [](HostParmID to, HostParmID from) {
     if (Envelopes* e = self()) e->copy(to, from);
   };
-  vparm_.load = [](LWVParmID p, const LWLoadState* s) -> LWError {
+  vparm_.load = [](HostParmID p, const LWLoadState* s) -> HostErrorText {
     Envelopes* e = self();
     return e ? e->load(p, s) : kNoHost;
   };
-  vparm_.save = [](LWVParmID p, const LWSaveState* s) -> LWError {
+  vparm_.save = [](HostParmID p, const LWSaveState* s) -> HostErrorText {
     Envelopes* e = self();
     return e ? e->save(p, s) : kNoHost;
   };
-  vparm_.getVal = [](LWVParmID p, LWTime t, LWMicropolID, double* v) {
+  vparm_.getVal = [](HostParmID p, HostTime t, HostMicropolygonID, double* v) {
     Envelopes* e = self();
     return e ? e->getVal(p, t, v) : 0;
   };
-  vparm_.setVal = [](LWVParmID p, double* v) {
+  vparm_.setVal = [](HostParmID p, double* v) {
     Envelopes* e = self();
     return e ? e->setVal(p, v) : 0;
   };
-  vparm_.getState = [](LWVParmID p) {
+  vparm_.getState = [](HostParmID p) {
     Envelopes* e = self();
     if (!e) return 0;
     std::lock_guard<std::recursive_mutex> g(e->mutex_);
     const Parameter* parm = e->find(p);
     return parm ? parm->info.state : 0;
   };
-  vparm_.setState = [](LWVParmID p, int state) {
+  vparm_.setState = [](HostParmID p, int state) {
     Envelopes* e = self();
     if (!e) return;
     std::lock_guard<std::recursive_mutex> g(e->mutex_);
     if (Parameter* parm = e->find(p)) parm->info.state = state ? 1 : 0;
   };
-  channels_.nextGroup = [](LWChanGroupID parent, LWChanGroupID previous) -> LWChanGroupID {
+  channels_.nextGroup = [](HostGroupID parent, HostGroupID previous) -> HostGroupID {
     Envelopes* e = self();
     return e ? e->nextGroup(parent, previous) : nullptr;
   };
-  channels_.groupName = [](LWChanGroupID group) -> const char* {
+  channels_.groupName = [](HostGroupID group) -> const char* {
     Envelopes* e = self();
     if (!e) return nullptr;
     std::lock_guard<std::recursive_mutex> g(e->mutex_);
     auto it = e->groups_.find(group);
     return it == e->groups_.end() ? nullptr : it->second.name.c_str();
   };
-  envelopes_.createGroup = [](LWChanGroupID parent, const char* name) -> LWChanGroupID {
+  envelopes_.createGroup = [](HostGroupID parent, const char* name) -> HostGroupID {
     Envelopes* e = self();
     return e ? e->createGroup(parent, name ? name : "") : nullptr;
   };
-  envelopes_.destroyGroup = [](LWChanGroupID group) {
+  envelopes_.destroyGroup = [](HostGroupID group) {
     if (Envelopes* e = self()) e->destroyGroup(group);
   };
-  host.provide(LWVPARMFUNCS_GLOBAL, &vparm_);
-  host.provide(LWCHANNELINFO_GLOBAL, &channels_);
-  host.provide(LWENVELOPEFUNCS_GLOBAL, &envelopes_);
+  host.provide(hostapi::kVParmGlobal, &vparm_);
+  host.provide(hostapi::kChannelInfoGlobal, &channels_);
+  host.provide(hostapi::kEnvelopeGlobal, &envelopes_);
 }
 
 Envelopes::~Envelopes() { instance.store(previous_); }
 
 // ---------------------------------------------------------------- parameters
 
-Envelopes::Parameter* Envelopes::find(LWVParmID parm) {
+Envelopes::Parameter* Envelopes::find(HostParmID parm) {
   auto it = parms_.find(parm);
   return it == parms_.end() ? nullptr : &it->second;
 }
 
-const Envelopes::Parameter* Envelopes::find(LWVParmID parm) const {
+const Envelopes::Parameter* Envelopes::find(HostParmID parm) const {
   auto it = parms_.find(parm);
   return it == parms_.end() ? nullptr : &it->second;
 }
 
-LWVParmID Envelopes::create(int type) {
+HostParmID Envelopes::create(int type) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   if (failCreate_) return nullptr;
-  LWVParmID id = idFor<st_LWVParm>(++serial_, 0x1);
+  HostParmID id = idFor<HostParm>(++serial_, 0x1);
   Parameter p;
   p.info.type = type;
   p.info.components = componentsOf(type);
@@ -127,7 +127,7 @@ LWVParmID Envelopes::create(int type) {
   return id;
 }
 
-void Envelopes::destroy(LWVParmID parm) {
+void Envelopes::destroy(HostParmID parm) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   if (!parms_.erase(parm)) {
     errors_.push_back("destroy of an unknown parameter");
@@ -136,7 +136,7 @@ void Envelopes::destroy(LWVParmID parm) {
   parmOrder_.erase(std::find(parmOrder_.begin(), parmOrder_.end(), parm));
 }
 
-void Envelopes::setup(LWVParmID parm, const char* channel, LWChanGroupID group, const char* plugin) {
+void Envelopes::setup(HostParmID parm, const char* channel, HostGroupID group, const char* plugin) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Parameter* p = find(parm);
   if (!p) {
@@ -150,7 +150,7 @@ void Envelopes::setup(LWVParmID parm, const char* channel, LWChanGroupID group, 
   p->info.setUp = true;
 }
 
-void Envelopes::copy(LWVParmID to, LWVParmID from) {
+void Envelopes::copy(HostParmID to, HostParmID from) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Parameter* t = find(to);
   const Parameter* f = find(from);
@@ -175,7 +175,7 @@ std::array<double, 3> Envelopes::evaluate(const Parameter& p, double time) const
   return v;
 }
 
-int Envelopes::getVal(LWVParmID parm, double time, double* value) {
+int Envelopes::getVal(HostParmID parm, double time, double* value) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   const Parameter* p = find(parm);
   if (!p || !value) {
@@ -187,7 +187,7 @@ int Envelopes::getVal(LWVParmID parm, double time, double* value) {
   return p->info.components;
 }
 
-int Envelopes::setVal(LWVParmID parm, const double* value) {
+int Envelopes::setVal(HostParmID parm, const double* value) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Parameter* p = find(parm);
   if (!p || !value) {
@@ -198,7 +198,7 @@ int Envelopes::setVal(LWVParmID parm, const double* value) {
   return p->info.components;
 }
 
-LWError Envelopes::save(LWVParmID parm, const LWSaveState* s) {
+HostErrorText Envelopes::save(HostParmID parm, const LWSaveState* s) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   const Parameter* p = find(parm);
   if (!p || !s) {
@@ -223,7 +223,7 @@ LWError Envelopes::save(LWVParmID parm, const LWSaveState* s) {
   return nullptr;
 }
 
-LWError Envelopes::load(LWVParmID parm, const LWLoadState* s) {
+HostErrorText Envelopes::load(HostParmID parm, const LWLoadState* s) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Parameter* p = find(parm);
   if (!p || !s) {
@@ -241,7 +241,7 @@ LWError Envelopes::load(LWVParmID parm, const LWLoadState* s) {
   int state = 0;
   std::array<double, 3> value = p->info.value;
   KeyedChannel envelope[3];
-  while (LWID id = s->findBlk(s->readData, kParmBlocks)) {
+  while (FourCC id = s->findBlk(s->readData, kParmBlocks)) {
     if (id == kParmBlocks[0].id) {
       int head[2] = {0, 0};
       double v[3] = {0, 0, 0};
@@ -272,24 +272,24 @@ LWError Envelopes::load(LWVParmID parm, const LWLoadState* s) {
   return nullptr;
 }
 
-std::vector<LWVParmID> Envelopes::parameters() const {
+std::vector<HostParmID> Envelopes::parameters() const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   return parmOrder_;
 }
 
-bool Envelopes::exists(LWVParmID parm) const {
+bool Envelopes::exists(HostParmID parm) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   return find(parm) != nullptr;
 }
 
-ParameterInfo Envelopes::info(LWVParmID parm) const {
+ParameterInfo Envelopes::info(HostParmID parm) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   const Parameter* p = find(parm);
   if (!p) throw std::invalid_argument("simhost::Envelopes: no such parameter");
   return p->info;
 }
 
-void Envelopes::setKey(LWVParmID parm, int component, double time, double value) {
+void Envelopes::setKey(HostParmID parm, int component, double time, double value) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Parameter* p = find(parm);
   if (!p || component < 0 || component >= p->info.components)
@@ -298,14 +298,14 @@ void Envelopes::setKey(LWVParmID parm, int component, double time, double value)
   p->info.state = 1;
 }
 
-std::map<double, double> Envelopes::keys(LWVParmID parm, int component) const {
+std::map<double, double> Envelopes::keys(HostParmID parm, int component) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   const Parameter* p = find(parm);
   if (!p || component < 0 || component >= 3) throw std::invalid_argument("simhost::Envelopes: no such parameter");
   return p->envelope[component].keys();
 }
 
-std::array<double, 3> Envelopes::valueAt(LWVParmID parm, double time) const {
+std::array<double, 3> Envelopes::valueAt(HostParmID parm, double time) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   const Parameter* p = find(parm);
   if (!p) throw std::invalid_argument("simhost::Envelopes: no such parameter");
@@ -325,30 +325,30 @@ void Envelopes::failCreates(bool fail) {
 
 // ---------------------------------------------------------------- groups
 
-LWChanGroupID Envelopes::createGroup(LWChanGroupID parent, const std::string& name) {
+HostGroupID Envelopes::createGroup(HostGroupID parent, const std::string& name) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   if (parent && !groups_.count(parent)) {
     errors_.push_back("createGroup under an unknown group");
     return nullptr;
   }
-  LWChanGroupID id = idFor<st_LWChanGroup>(++serial_, 0x2);
+  HostGroupID id = idFor<HostGroup>(++serial_, 0x2);
   groups_[id] = Group{name, parent};
   groupOrder_.push_back(id);
   return id;
 }
 
-void Envelopes::destroyGroup(LWChanGroupID group) {
+void Envelopes::destroyGroup(HostGroupID group) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   if (!groups_.count(group)) {
     errors_.push_back("destroyGroup of an unknown group");
     return;
   }
   // The group and everything below it.
-  std::vector<LWChanGroupID> doomed{group};
+  std::vector<HostGroupID> doomed{group};
   for (std::size_t i = 0; i < doomed.size(); ++i)
-    for (LWChanGroupID c : groupOrder_)
+    for (HostGroupID c : groupOrder_)
       if (groups_[c].parent == doomed[i]) doomed.push_back(c);
-  for (LWChanGroupID d : doomed) {
+  for (HostGroupID d : doomed) {
     for (auto& [id, p] : parms_) {
       if (p.info.group != d) continue;
       errors_.push_back("destroyGroup of \"" + groups_[d].name + "\" while parameter \"" + p.info.channel +
@@ -360,10 +360,10 @@ void Envelopes::destroyGroup(LWChanGroupID group) {
   }
 }
 
-LWChanGroupID Envelopes::nextGroup(LWChanGroupID parent, LWChanGroupID previous) const {
+HostGroupID Envelopes::nextGroup(HostGroupID parent, HostGroupID previous) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   bool started = previous == nullptr;
-  for (LWChanGroupID c : groupOrder_) {
+  for (HostGroupID c : groupOrder_) {
     if (groups_.at(c).parent != parent) continue;
     if (started) return c;
     started = c == previous;
@@ -371,47 +371,47 @@ LWChanGroupID Envelopes::nextGroup(LWChanGroupID parent, LWChanGroupID previous)
   return nullptr;
 }
 
-bool Envelopes::groupExists(LWChanGroupID group) const {
+bool Envelopes::groupExists(HostGroupID group) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   return groups_.count(group) != 0;
 }
 
-std::string Envelopes::groupName(LWChanGroupID group) const {
+std::string Envelopes::groupName(HostGroupID group) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   auto it = groups_.find(group);
   return it == groups_.end() ? std::string() : it->second.name;
 }
 
-LWChanGroupID Envelopes::groupParent(LWChanGroupID group) const {
+HostGroupID Envelopes::groupParent(HostGroupID group) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   auto it = groups_.find(group);
   return it == groups_.end() ? nullptr : it->second.parent;
 }
 
-std::vector<LWChanGroupID> Envelopes::children(LWChanGroupID parent) const {
+std::vector<HostGroupID> Envelopes::children(HostGroupID parent) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  std::vector<LWChanGroupID> out;
-  for (LWChanGroupID c : groupOrder_)
+  std::vector<HostGroupID> out;
+  for (HostGroupID c : groupOrder_)
     if (groups_.at(c).parent == parent) out.push_back(c);
   return out;
 }
 
-std::vector<std::string> Envelopes::childNames(LWChanGroupID parent) const {
+std::vector<std::string> Envelopes::childNames(HostGroupID parent) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   std::vector<std::string> out;
-  for (LWChanGroupID c : children(parent)) out.push_back(groups_.at(c).name);
+  for (HostGroupID c : children(parent)) out.push_back(groups_.at(c).name);
   return out;
 }
 
-LWChanGroupID Envelopes::findGroup(const std::string& path) const {
+HostGroupID Envelopes::findGroup(const std::string& path) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  LWChanGroupID at = nullptr;
+  HostGroupID at = nullptr;
   std::size_t begin = 0;
   while (begin <= path.size()) {
     const std::size_t end = std::min(path.find('/', begin), path.size());
     const std::string name = path.substr(begin, end - begin);
-    LWChanGroupID found = nullptr;
-    for (LWChanGroupID c : children(at))
+    HostGroupID found = nullptr;
+    for (HostGroupID c : children(at))
       if (groups_.at(c).name == name) {
         found = c;
         break;
@@ -423,10 +423,10 @@ LWChanGroupID Envelopes::findGroup(const std::string& path) const {
   return at;
 }
 
-std::vector<LWVParmID> Envelopes::parametersIn(LWChanGroupID group) const {
+std::vector<HostParmID> Envelopes::parametersIn(HostGroupID group) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  std::vector<LWVParmID> out;
-  for (LWVParmID id : parmOrder_)
+  std::vector<HostParmID> out;
+  for (HostParmID id : parmOrder_)
     if (parms_.at(id).info.group == group) out.push_back(id);
   return out;
 }

@@ -21,7 +21,7 @@ struct ParameterInfo {
   int components = 1;
   std::string channel;
   std::string plugin;
-  LWChanGroupID group = nullptr;
+  HostGroupID group = nullptr;
   bool setUp = false;
   int state = 0;
   std::array<double, 3> value{};
@@ -33,31 +33,31 @@ class Envelopes : public Service {
   ~Envelopes() override;
 
   // Parameters alive, in creation order.
-  std::vector<LWVParmID> parameters() const;
-  bool exists(LWVParmID parm) const;
+  std::vector<HostParmID> parameters() const;
+  bool exists(HostParmID parm) const;
   // Throws std::invalid_argument for an unknown parameter.
-  ParameterInfo info(LWVParmID parm) const;
+  ParameterInfo info(HostParmID parm) const;
   // A key of one component's envelope; switches the envelope on.
-  void setKey(LWVParmID parm, int component, double time, double value);
-  std::map<double, double> keys(LWVParmID parm, int component) const;
+  void setKey(HostParmID parm, int component, double time, double value);
+  std::map<double, double> keys(HostParmID parm, int component) const;
   // What getVal gives at the time.
-  std::array<double, 3> valueAt(LWVParmID parm, double time) const;
+  std::array<double, 3> valueAt(HostParmID parm, double time) const;
 
   // The next load returns this text and changes nothing.
   void failNextLoad(const std::string& text);
   // While set, create returns null, as a host out of parameters would.
   void failCreates(bool fail);
 
-  LWChanGroupID createGroup(LWChanGroupID parent, const std::string& name);
-  bool groupExists(LWChanGroupID group) const;
-  std::string groupName(LWChanGroupID group) const;
-  LWChanGroupID groupParent(LWChanGroupID group) const;
+  HostGroupID createGroup(HostGroupID parent, const std::string& name);
+  bool groupExists(HostGroupID group) const;
+  std::string groupName(HostGroupID group) const;
+  HostGroupID groupParent(HostGroupID group) const;
   // Children in creation order (null parent: the top level).
-  std::vector<LWChanGroupID> children(LWChanGroupID parent) const;
-  std::vector<std::string> childNames(LWChanGroupID parent) const;
+  std::vector<HostGroupID> children(HostGroupID parent) const;
+  std::vector<std::string> childNames(HostGroupID parent) const;
   // The first group along a path of names from the top, "a/b/c"; null when none.
-  LWChanGroupID findGroup(const std::string& path) const;
-  std::vector<LWVParmID> parametersIn(LWChanGroupID group) const;
+  HostGroupID findGroup(const std::string& path) const;
+  std::vector<HostParmID> parametersIn(HostGroupID group) const;
 
   // Misuse: unknown ids, a group destroyed while parameters are in it, ...
   std::vector<std::string> errors() const;
@@ -69,31 +69,31 @@ class Envelopes : public Service {
   };
   struct Group {
     std::string name;
-    LWChanGroupID parent = nullptr;
+    HostGroupID parent = nullptr;
   };
 
   static Envelopes* self();
-  Parameter* find(LWVParmID parm);
-  const Parameter* find(LWVParmID parm) const;
+  Parameter* find(HostParmID parm);
+  const Parameter* find(HostParmID parm) const;
   std::array<double, 3> evaluate(const Parameter& p, double time) const;
-  LWVParmID create(int type);
-  void destroy(LWVParmID parm);
-  void setup(LWVParmID parm, const char* channel, LWChanGroupID group, const char* plugin);
-  void copy(LWVParmID to, LWVParmID from);
-  LWError load(LWVParmID parm, const LWLoadState* state);
-  LWError save(LWVParmID parm, const LWSaveState* state);
-  int getVal(LWVParmID parm, double time, double* value);
-  int setVal(LWVParmID parm, const double* value);
-  LWChanGroupID nextGroup(LWChanGroupID parent, LWChanGroupID previous) const;
-  void destroyGroup(LWChanGroupID group);
+  HostParmID create(int type);
+  void destroy(HostParmID parm);
+  void setup(HostParmID parm, const char* channel, HostGroupID group, const char* plugin);
+  void copy(HostParmID to, HostParmID from);
+  HostErrorText load(HostParmID parm, const LWLoadState* state);
+  HostErrorText save(HostParmID parm, const LWSaveState* state);
+  int getVal(HostParmID parm, double time, double* value);
+  int setVal(HostParmID parm, const double* value);
+  HostGroupID nextGroup(HostGroupID parent, HostGroupID previous) const;
+  void destroyGroup(HostGroupID group);
 
   Envelopes* previous_ = nullptr;
   mutable std::recursive_mutex mutex_;
   std::uintptr_t serial_ = 0;
-  std::map<LWVParmID, Parameter> parms_;
-  std::vector<LWVParmID> parmOrder_;
-  std::map<LWChanGroupID, Group> groups_;
-  std::vector<LWChanGroupID> groupOrder_;
+  std::map<HostParmID, Parameter> parms_;
+  std::vector<HostParmID> parmOrder_;
+  std::map<HostGroupID, Group> groups_;
+  std::vector<HostGroupID> groupOrder_;
   std::string loadError_;
   bool failLoad_ = false;
   bool failCreate_ = false;

@@ -31,7 +31,7 @@ FileIO::FileIO(Host& host) : previous_(instance.exchange(this)) {
   table_.closeSave = [](LWSaveState* s) {
     if (self()) self()->closeSave(s);
   };
-  host.provide(LWFILEIOFUNCS_GLOBAL, &table_);
+  host.provide(hostapi::kFileIOGlobal, &table_);
 }
 
 FileIO::~FileIO() {

@@ -23,7 +23,7 @@ void fill(char* buffer, int length, const std::string& s) {
 
 void fillPicked(LWFileReqLocal& r, const std::string& name) {
   fill(r.fullName, r.bufLen, name);
-  if (r.reqType == LWFREQ_DIRECTORY) {
+  if (r.reqType == hostapi::kRequestDirectory) {
     fill(r.path, r.bufLen, name);
     fill(r.baseName, r.bufLen, "");
     return;
@@ -39,8 +39,8 @@ SIMHOST_SERVICE(FileRequests);
 FileRequests* FileRequests::self() { return instance.load(); }
 
 FileRequests::FileRequests(Host& host) : previous_(instance.exchange(this)) {
-  LWFileReqFunc* f = [](int version, LWFileReqLocal* r) { return self() ? self()->post(version, r) : 1; };
-  host.provideFunction(LWFILEREQFUNC_GLOBAL, f);
+  FileRequestFunc* f = [](int version, LWFileReqLocal* r) { return self() ? self()->post(version, r) : 1; };
+  host.provideFunction(hostapi::kFileRequestGlobal, f);
 }
 
 FileRequests::~FileRequests() { instance.store(previous_); }
@@ -79,13 +79,13 @@ int FileRequests::post(int version, LWFileReqLocal* request) {
   Answer answer{Answer::Cancel, {}};
   {
     std::lock_guard<std::mutex> g(mutex_);
-    if (!request) return AFUNC_BADLOCAL;
+    if (!request) return hostapi::kLocalRefused;
     const int len = request->bufLen;
     auto buffer = [len](const char* b) { return b && len > 0 ? std::string(b, strnlen(b, len)) : std::string(); };
     posted_.push_back({version, request->reqType, text(request->title), text(request->fileType),
                        buffer(request->path), buffer(request->baseName), buffer(request->fullName), len,
                        request->pickName != nullptr});
-    if (version != LWFILEREQ_VERSION) return AFUNC_BADVERSION;
+    if (version != hostapi::kFileRequestVersion) return hostapi::kVersionRefused;
     if (!answers_.empty()) {
       answer = std::move(answers_.front());
       answers_.pop_front();
@@ -94,19 +94,19 @@ int FileRequests::post(int version, LWFileReqLocal* request) {
   // The pick callback runs without the lock: it may read the record and post again.
   switch (answer.kind) {
     case Answer::Fail:
-      return AFUNC_BADAPP;
+      return hostapi::kActivationFailed;
     case Answer::Cancel:
       request->result = 0;
-      return AFUNC_OK;
+      return hostapi::kActivated;
     case Answer::Pick:
       break;
   }
   for (const std::string& name : answer.names) {
     fillPicked(*request, name);
-    if (request->reqType == LWFREQ_MULTILOAD && request->pickName) request->pickName();
+    if (request->reqType == hostapi::kRequestMultiLoad && request->pickName) request->pickName();
   }
   request->result = answer.names.empty() ? 0 : 1;
-  return AFUNC_OK;
+  return hostapi::kActivated;
 }
 
 }  // namespace simhost

@@ -8,7 +8,7 @@
 
 namespace simhost {
 
-HandlerServer::HandlerServer(HandlerKind kind, ActivateFunc* activate, void* serverData)
+HandlerServer::HandlerServer(HandlerKind kind, ActivationFunc* activate, void* serverData)
     : kind_(kind), activate_(activate), serverData_(serverData) {}
 
 HandlerServer::~HandlerServer() {
@@ -22,7 +22,7 @@ int HandlerServer::activate(int version, bool withoutItems) {
   texture_ = {};
   shader_ = {};
   node_ = {};
-  LWItemFuncs* item = withoutItems ? nullptr : &item_;
+  ItemFunctions* item = withoutItems ? nullptr : &item_;
   void* local = nullptr;
   switch (kind_) {
     case HandlerKind::Texture:
@@ -43,7 +43,7 @@ int HandlerServer::activate(int version, bool withoutItems) {
 
 // ---- instances ----
 
-LWInstance HandlerServer::create(void* context, const char** error) {
+HostInstance HandlerServer::create(void* context, const char** error) {
   if (error) *error = nullptr;
   if (!inst_.create) return nullptr;
   NodeServices* nodes = nullptr;
@@ -53,50 +53,50 @@ LWInstance HandlerServer::create(void* context, const char** error) {
     nodes = &host->service<NodeServices>();
     if (!context) context = nodes->makeNode();
   }
-  LWError err = nullptr;
-  LWInstance instance = inst_.create(inst_.priv, context, &err);
+  HostErrorText err = nullptr;
+  HostInstance instance = inst_.create(inst_.priv, context, &err);
   if (error) *error = err;
   if (!instance) return nullptr;
   instances_[instance] = context;
-  if (nodes) nodes->attachInstance(static_cast<NodeID>(context), instance);
+  if (nodes) nodes->attachInstance(static_cast<HostNodeID>(context), instance);
   return instance;
 }
 
-void HandlerServer::destroy(LWInstance instance) {
+void HandlerServer::destroy(HostInstance instance) {
   auto it = instances_.find(instance);
   void* context = it == instances_.end() ? nullptr : it->second;
   if (it != instances_.end()) instances_.erase(it);
   if (inst_.destroy) inst_.destroy(instance);
   if (kind_ == HandlerKind::Node && context)
-    if (Host* host = Host::current()) host->service<NodeServices>().attachInstance(static_cast<NodeID>(context), nullptr);
+    if (Host* host = Host::current()) host->service<NodeServices>().attachInstance(static_cast<HostNodeID>(context), nullptr);
 }
 
-LWError HandlerServer::copy(LWInstance to, LWInstance from) { return inst_.copy ? inst_.copy(to, from) : nullptr; }
+HostErrorText HandlerServer::copy(HostInstance to, HostInstance from) { return inst_.copy ? inst_.copy(to, from) : nullptr; }
 
-LWError HandlerServer::load(LWInstance instance, const LWLoadState* state) {
+HostErrorText HandlerServer::load(HostInstance instance, const LWLoadState* state) {
   return inst_.load ? inst_.load(instance, state) : nullptr;
 }
 
-LWError HandlerServer::save(LWInstance instance, const LWSaveState* state) {
+HostErrorText HandlerServer::save(HostInstance instance, const LWSaveState* state) {
   return inst_.save ? inst_.save(instance, state) : nullptr;
 }
 
-const char* HandlerServer::describe(LWInstance instance) { return inst_.descln ? inst_.descln(instance) : nullptr; }
+const char* HandlerServer::describe(HostInstance instance) { return inst_.descriptionLine ? inst_.descriptionLine(instance) : nullptr; }
 
-void* HandlerServer::contextOf(LWInstance instance) const {
+void* HandlerServer::contextOf(HostInstance instance) const {
   auto it = instances_.find(instance);
   return it == instances_.end() ? nullptr : it->second;
 }
 
-std::vector<LWInstance> HandlerServer::instances() const {
-  std::vector<LWInstance> out;
+std::vector<HostInstance> HandlerServer::instances() const {
+  std::vector<HostInstance> out;
   for (const auto& [i, c] : instances_) out.push_back(i);
   return out;
 }
 
 // ---- items and rendering ----
 
-std::vector<LWItemID> HandlerServer::useItems(LWInstance instance, bool* answeredNull) {
+std::vector<LWItemID> HandlerServer::useItems(HostInstance instance, bool* answeredNull) {
   const LWItemID* ids = item_.useItems ? item_.useItems(instance) : nullptr;
   if (answeredNull) *answeredNull = ids == nullptr;
   std::vector<LWItemID> out;
@@ -104,7 +104,7 @@ std::vector<LWItemID> HandlerServer::useItems(LWInstance instance, bool* answere
   return out;
 }
 
-void HandlerServer::changeID(LWInstance instance, const std::vector<std::pair<LWItemID, LWItemID>>& changes) {
+void HandlerServer::changeID(HostInstance instance, const std::vector<std::pair<LWItemID, LWItemID>>& changes) {
   if (!item_.changeID) return;
   std::vector<LWItemID> list;
   for (const auto& [from, to] : changes) {
@@ -116,18 +116,18 @@ void HandlerServer::changeID(LWInstance instance, const std::vector<std::pair<LW
   item_.changeID(instance, list.data());
 }
 
-LWError HandlerServer::init(LWInstance instance, int mode) { return rend_.init ? rend_.init(instance, mode) : nullptr; }
+HostErrorText HandlerServer::init(HostInstance instance, int mode) { return rend_.init ? rend_.init(instance, mode) : nullptr; }
 
-void HandlerServer::cleanup(LWInstance instance) {
+void HandlerServer::cleanup(HostInstance instance) {
   if (rend_.cleanup) rend_.cleanup(instance);
 }
 
-LWError HandlerServer::newTime(LWInstance instance, LWFrame frame, LWTime time) {
+HostErrorText HandlerServer::newTime(HostInstance instance, HostFrame frame, HostTime time) {
   return rend_.newTime ? rend_.newTime(instance, frame, time) : nullptr;
 }
 
-unsigned int HandlerServer::flags(LWInstance instance) {
-  unsigned int (*f)(LWInstance) = kind_ == HandlerKind::Texture ? texture_.flags
+unsigned int HandlerServer::flags(HostInstance instance) {
+  unsigned int (*f)(HostInstance) = kind_ == HandlerKind::Texture ? texture_.flags
                                   : kind_ == HandlerKind::Shader ? shader_.flags
                                                                  : node_.flags;
   return f ? f(instance) : 0u;
@@ -135,15 +135,15 @@ unsigned int HandlerServer::flags(LWInstance instance) {
 
 // ---- evaluation ----
 
-double HandlerServer::evaluate(LWInstance instance, LWTextureAccess& access) {
+double HandlerServer::evaluate(HostInstance instance, LWTextureAccess& access) {
   return texture_.evaluate ? texture_.evaluate(instance, &access) : 0.0;
 }
 
-void HandlerServer::evaluate(LWInstance instance, LWShaderAccess& access) {
+void HandlerServer::evaluate(HostInstance instance, LWShaderAccess& access) {
   if (shader_.evaluate) shader_.evaluate(instance, &access);
 }
 
-void HandlerServer::evaluate(LWInstance instance, LWNodalAccess& access, NodeOutputID output,
+void HandlerServer::evaluate(HostInstance instance, LWNodalAccess& access, HostOutputID output,
                              NodeServices::ValueSlot& slot) {
   if (Host* host = Host::current()) {
     const int type = host->service<NodeServices>().outputType(output);
@@ -152,7 +152,7 @@ void HandlerServer::evaluate(LWInstance instance, LWNodalAccess& access, NodeOut
   if (node_.evaluate) node_.evaluate(instance, &access, output, NodeServices::valueOf(slot));
 }
 
-void HandlerServer::customPreview(LWInstance instance, int width, int height) {
+void HandlerServer::customPreview(HostInstance instance, int width, int height) {
   if (node_.customPreview) node_.customPreview(instance, width, height);
 }
 
@@ -168,21 +168,21 @@ void HandlerServer::runThreads(int threads, std::size_t count, const std::functi
   for (auto& th : pool) th.join();
 }
 
-std::vector<double> HandlerServer::render(LWInstance instance, std::vector<LWTextureAccess>& samples, int threads) {
+std::vector<double> HandlerServer::render(HostInstance instance, std::vector<LWTextureAccess>& samples, int threads) {
   std::vector<double> results(samples.size(), 0.0);
   runThreads(threads, samples.size(), [&](int, std::size_t i) { results[i] = evaluate(instance, samples[i]); });
   return results;
 }
 
-void HandlerServer::render(LWInstance instance, std::vector<LWShaderAccess>& samples, int threads) {
+void HandlerServer::render(HostInstance instance, std::vector<LWShaderAccess>& samples, int threads) {
   runThreads(threads, samples.size(), [&](int t, std::size_t i) {
     samples[i].threadNumber = t;
     evaluate(instance, samples[i]);
   });
 }
 
-std::vector<NodeServices::ValueSlot> HandlerServer::render(LWInstance instance, std::vector<LWNodalAccess>& samples,
-                                                           NodeOutputID output, int threads) {
+std::vector<NodeServices::ValueSlot> HandlerServer::render(HostInstance instance, std::vector<LWNodalAccess>& samples,
+                                                           HostOutputID output, int threads) {
   std::vector<NodeServices::ValueSlot> slots(samples.size());
   int type = -1;
   if (Host* host = Host::current()) type = host->service<NodeServices>().outputType(output);
@@ -195,7 +195,7 @@ std::vector<NodeServices::ValueSlot> HandlerServer::render(LWInstance instance, 
   return slots;
 }
 
-int HandlerServer::openInterface(ActivateFunc* iface, LWInstance instance, int version, LWXPanelID* panel) {
+int HandlerServer::openInterface(ActivationFunc* iface, HostInstance instance, int version, LWXPanelID* panel) {
   LWInterface record{instance, nullptr};
   const int result = iface ? iface(version, &Host::globalLookup, &record, serverData_) : -1;
   if (panel) *panel = record.panel;
@@ -206,16 +206,16 @@ int HandlerServer::openInterface(ActivateFunc* iface, LWInstance instance, int v
 
 namespace {
 int runCommand(void*, const char* command) {
-  auto* f = reinterpret_cast<LWCommandFunc*>(Host::globalLookup(LWCOMMANDINTERFACE_GLOBAL, 0));
+  auto* f = reinterpret_cast<HostCommandFunc*>(Host::globalLookup(hostapi::kCommandGlobal, 0));
   return f ? f(command) : 0;
 }
 }  // namespace
 
-GenericTool::GenericTool(ActivateFunc* activate, void* serverData) : activate_(activate), serverData_(serverData) {}
+GenericTool::GenericTool(ActivationFunc* activate, void* serverData) : activate_(activate), serverData_(serverData) {}
 
 int GenericTool::activate(int version) {
-  contexts_.push_back(LWLayoutGeneric{nullptr, &runCommand});
-  LWLayoutGeneric* context = &contexts_.back();
+  contexts_.push_back(LayoutGenericContext{nullptr, &runCommand});
+  LayoutGenericContext* context = &contexts_.back();
   context->data = context;
   return activate_ ? activate_(version, &Host::globalLookup, context, serverData_) : -1;
 }

@@ -44,9 +44,9 @@ void* Host::lookup(const char* name, int use) {
   std::string key = name ? name : "";
   log_.emplace_back(key, use);
   LookupCounts& c = counts_[key];
-  if (use == GFUSE_ACQUIRE)
+  if (use == hostapi::kLookupAcquire)
     ++c.acquire;
-  else if (use == GFUSE_RELEASE)
+  else if (use == hostapi::kLookupRelease)
     ++c.release;
   else
     ++c.transient;
@@ -92,11 +92,11 @@ void Host::clearLookupLog() {
 
 // The two facts are plain values handed back in place of a pointer.
 void Host::setSystemID(std::uint32_t id) {
-  provide(LWSYSTEMID_GLOBAL, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
+  provide(hostapi::kSystemIdGlobal, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
 }
 
 void Host::setProductInfo(std::uint32_t info) {
-  provide(LWPRODUCTINFO_GLOBAL, reinterpret_cast<void*>(static_cast<std::uintptr_t>(info)));
+  provide(hostapi::kProductInfoGlobal, reinterpret_cast<void*>(static_cast<std::uintptr_t>(info)));
 }
 
 std::uint32_t Host::productInfoFor(int major, int minor, int build) {

@@ -43,7 +43,7 @@ class Host {
   static Host* current();
   // The global-lookup function handed to every activation.
   static void* globalLookup(const char* name, int use);
-  GlobalFunc* lookupFunction() const { return &Host::globalLookup; }
+  GlobalLookupFunc* lookupFunction() const { return &Host::globalLookup; }
 
   // Makes `name` answer with `value` (a table, a function or a plain value).
   void provide(const std::string& name, void* value);

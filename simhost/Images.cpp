@@ -42,9 +42,9 @@ Images::Images(Host& host) {
   util_.saverCount = &Images::saverCount;
   util_.saverName = &Images::saverName;
   instance.store(this);
-  host.provide(LWIMAGELIST_GLOBAL, &list_);
-  host.provide(LWIMAGELIST5_GLOBAL, &list_);
-  host.provide(LWIMAGEUTIL_GLOBAL, &util_);
+  host.provide(hostapi::kImageListGlobal, &list_);
+  host.provide(hostapi::kImageList5Global, &list_);
+  host.provide(hostapi::kImageUtilGlobal, &util_);
 }
 
 Images::~Images() {
@@ -157,8 +157,8 @@ bool Images::save(Pixmap& p, int saver, const std::string& fileName) {
   PictureData d;
   d.width = p.width;
   d.height = p.height;
-  d.colour = p.type != LWIMTYP_GREYFP;
-  d.alpha = p.type == LWIMTYP_RGBAFP;
+  d.colour = p.type != hostapi::kPixmapGreyFloat;
+  d.alpha = p.type == hostapi::kPixmapRgbaFloat;
   d.rgba = p.rgba;
   bool ok = false;
   if (saver == 0) ok = writePNG(fileName, d);
@@ -264,7 +264,7 @@ LWImageID Images::sceneLoad(const LWLoadState* state) {
 
 LWPixmapID Images::pixCreate(int w, int h, int type) {
   Images* me = self();
-  if (!me || w <= 0 || h <= 0 || (type != LWIMTYP_GREYFP && type != LWIMTYP_RGBFP && type != LWIMTYP_RGBAFP))
+  if (!me || w <= 0 || h <= 0 || (type != hostapi::kPixmapGreyFloat && type != hostapi::kPixmapRgbFloat && type != hostapi::kPixmapRgbaFloat))
     return nullptr;
   std::lock_guard<std::recursive_mutex> g(me->mutex_);
   auto p = std::make_unique<Pixmap>();
@@ -299,12 +299,12 @@ void Images::pixSetPixel(LWPixmapID id, int x, int y, const float* values) {
   Pixmap* p = me->pixmap(id);
   if (!p || x < 0 || y < 0 || x >= p->width || y >= p->height) return;
   float* px = &p->rgba[(static_cast<std::size_t>(y) * p->width + x) * 4];
-  if (p->type == LWIMTYP_GREYFP) {
+  if (p->type == hostapi::kPixmapGreyFloat) {
     px[0] = px[1] = px[2] = values[0];
     px[3] = 1.0f;
   } else {
     std::copy_n(values, 3, px);
-    px[3] = p->type == LWIMTYP_RGBAFP ? values[3] : 1.0f;
+    px[3] = p->type == hostapi::kPixmapRgbaFloat ? values[3] : 1.0f;
   }
 }
 

@@ -12,15 +12,15 @@ MTUtil* MTUtil::self() { return instance.load(); }
 
 MTUtil::MTUtil(Host& host) {
   table_.create = [] { return create(false); };
-  table_.destroy = [](LWMTUtilID id) { destroy(id, false); };
-  table_.lock = [](LWMTUtilID id, int i) { return lock(id, i, false, true); };
-  table_.unlock = [](LWMTUtilID id, int i) { return lock(id, i, false, false); };
+  table_.destroy = [](MutexSetID id) { destroy(id, false); };
+  table_.lock = [](MutexSetID id, int i) { return lock(id, i, false, true); };
+  table_.unlock = [](MutexSetID id, int i) { return lock(id, i, false, false); };
   table_.newCreate = [](int) { return create(true); };
-  table_.newDestroy = [](LWMTUtilID id) { destroy(id, true); };
-  table_.newLock = [](LWMTUtilID id, int i) { return lock(id, i, true, true); };
-  table_.newUnlock = [](LWMTUtilID id, int i) { return lock(id, i, true, false); };
+  table_.newDestroy = [](MutexSetID id) { destroy(id, true); };
+  table_.newLock = [](MutexSetID id, int i) { return lock(id, i, true, true); };
+  table_.newUnlock = [](MutexSetID id, int i) { return lock(id, i, true, false); };
   instance.store(this);
-  host.provide(LWMTUTILFUNCS_GLOBAL, &table_);
+  host.provide(hostapi::kMTUtilGlobal, &table_);
 }
 
 MTUtil::~MTUtil() {
@@ -28,7 +28,7 @@ MTUtil::~MTUtil() {
   instance.compare_exchange_strong(me, nullptr);
 }
 
-LWMTUtilID MTUtil::create(bool newer) {
+MutexSetID MTUtil::create(bool newer) {
   MTUtil* m = self();
   if (!m) return nullptr;
   auto* set = new Set;
@@ -38,7 +38,7 @@ LWMTUtilID MTUtil::create(bool newer) {
   return set;
 }
 
-void MTUtil::destroy(LWMTUtilID id, bool newer) {
+void MTUtil::destroy(MutexSetID id, bool newer) {
   auto* set = static_cast<Set*>(id);
   MTUtil* m = self();
   if (!set) return;
@@ -49,7 +49,7 @@ void MTUtil::destroy(LWMTUtilID id, bool newer) {
   delete set;
 }
 
-int MTUtil::lock(LWMTUtilID id, int index, bool newer, bool locking) {
+int MTUtil::lock(MutexSetID id, int index, bool newer, bool locking) {
   auto* set = static_cast<Set*>(id);
   MTUtil* m = self();
   if (!set || index < 0 || index >= kMutexes) return 0;

@@ -30,9 +30,9 @@ class MTUtil : public Service {
     std::mutex mutexes[kMutexes];
   };
   static MTUtil* self();
-  static LWMTUtilID create(bool newer);
-  static void destroy(LWMTUtilID id, bool newer);
-  static int lock(LWMTUtilID id, int index, bool newer, bool locking);
+  static MutexSetID create(bool newer);
+  static void destroy(MutexSetID id, bool newer);
+  static int lock(MutexSetID id, int index, bool newer, bool locking);
 
   std::atomic<int> live_{0}, createdOld_{0}, createdNew_{0};
   std::atomic<long> locks_{0}, unlocks_{0}, mismatches_{0};

@@ -69,19 +69,19 @@ st_GCorePolygon* Meshes::addPolygon(LWItemID object, const std::vector<st_GCoreV
   return p;
 }
 
-Meshes::VMap& Meshes::vmapOf(LWItemID object, LWID type, const std::string& name) {
+Meshes::VMap& Meshes::vmapOf(LWItemID object, FourCC type, const std::string& name) {
   Mesh& m = meshOf(object);
   auto it = m.vmaps.find({type, name});
   if (it == m.vmaps.end()) throw std::invalid_argument("simhost::Meshes: no such vertex map " + name);
   return it->second;
 }
 
-void Meshes::addVMap(LWItemID object, LWID type, const std::string& name, int dimension) {
+void Meshes::addVMap(LWItemID object, FourCC type, const std::string& name, int dimension) {
   std::lock_guard<std::mutex> g(mutex_);
   meshOf(object).vmaps[{type, name}].dimension = dimension;
 }
 
-void Meshes::setValue(LWItemID object, LWID type, const std::string& name, st_GCoreVertex* vertex,
+void Meshes::setValue(LWItemID object, FourCC type, const std::string& name, st_GCoreVertex* vertex,
                       const std::vector<float>& value) {
   std::lock_guard<std::mutex> g(mutex_);
   VMap& map = vmapOf(object, type, name);
@@ -90,7 +90,7 @@ void Meshes::setValue(LWItemID object, LWID type, const std::string& name, st_GC
   map.values[vertex] = value;
 }
 
-void Meshes::setPolygonValue(LWItemID object, LWID type, const std::string& name, st_GCoreVertex* vertex,
+void Meshes::setPolygonValue(LWItemID object, FourCC type, const std::string& name, st_GCoreVertex* vertex,
                              st_GCorePolygon* polygon, const std::vector<float>& value) {
   std::lock_guard<std::mutex> g(mutex_);
   VMap& map = vmapOf(object, type, name);
@@ -152,12 +152,12 @@ int Meshes::liveRecords() const {
   return static_cast<int>(records_.size());
 }
 
-LWMeshInfoID Meshes::meshInfo(LWItemID object, int frozen) {
+HostMeshID Meshes::meshInfo(LWItemID object, int frozen) {
   Meshes* m = self();
   return m ? m->handOut(object, frozen) : nullptr;
 }
 
-LWMeshInfoID Meshes::handOut(LWItemID object, int frozen) {
+HostMeshID Meshes::handOut(LWItemID object, int frozen) {
   Reading r(*this, nullptr);
   std::lock_guard<std::mutex> g(mutex_);
   counters_.lastFrozen = frozen;
@@ -166,18 +166,18 @@ LWMeshInfoID Meshes::handOut(LWItemID object, int frozen) {
   ++counters_.meshInfo;
   auto rec = std::make_unique<Record>();
   rec->mesh = it->second;
-  LWMeshInfo& t = rec->table;
+  HostMesh& t = rec->table;
   t.priv = rec.get();
   // Each entry answers from its record, which lives until its destroy entry or the end
   // of this service; without a current service every entry answers neutrally.
-  t.destroy = [](LWMeshInfo* mesh) {
+  t.destroy = [](HostMesh* mesh) {
     Meshes* self = Meshes::self();
     if (!self || !mesh) return;
     Reading r(*self, &Counters::destroyed);
     std::lock_guard<std::mutex> g(self->mutex_);
     self->records_.erase(mesh);
   };
-  t.scanPolygons = [](LWMeshInfo* mesh, LWMeshPolygonScanFunc* func, void* data) -> int {
+  t.scanPolygons = [](HostMesh* mesh, PolygonScanFunc* func, void* data) -> int {
     Meshes* self = Meshes::self();
     if (!self || !func) return 0;
     Record* rec = recordOf(mesh);
@@ -192,7 +192,7 @@ LWMeshInfoID Meshes::handOut(LWItemID object, int frozen) {
       if (int result = func(data, p)) return result;
     return 0;
   };
-  t.polSize = [](LWMeshInfo* mesh, st_GCorePolygon* polygon) -> int {
+  t.polSize = [](HostMesh* mesh, st_GCorePolygon* polygon) -> int {
     Meshes* self = Meshes::self();
     Record* rec = self ? recordOf(mesh) : nullptr;
     if (!rec) return 0;
@@ -200,7 +200,7 @@ LWMeshInfoID Meshes::handOut(LWItemID object, int frozen) {
     auto it = rec->mesh->polygons.find(polygon);
     return it == rec->mesh->polygons.end() ? 0 : static_cast<int>(it->second.first.size());
   };
-  t.polVertex = [](LWMeshInfo* mesh, st_GCorePolygon* polygon, int k) -> st_GCoreVertex* {
+  t.polVertex = [](HostMesh* mesh, st_GCorePolygon* polygon, int k) -> st_GCoreVertex* {
     Meshes* self = Meshes::self();
     Record* rec = self ? recordOf(mesh) : nullptr;
     if (!rec) return nullptr;
@@ -209,15 +209,15 @@ LWMeshInfoID Meshes::handOut(LWItemID object, int frozen) {
     if (it == rec->mesh->polygons.end() || k < 0 || k >= static_cast<int>(it->second.first.size())) return nullptr;
     return it->second.first[static_cast<std::size_t>(k)];
   };
-  t.polygonTag = [](LWMeshInfo* mesh, st_GCorePolygon* polygon, LWID type) -> const char* {
+  t.polygonTag = [](HostMesh* mesh, st_GCorePolygon* polygon, FourCC type) -> const char* {
     Meshes* self = Meshes::self();
     Record* rec = self ? recordOf(mesh) : nullptr;
-    if (!rec || type != MESH_TAG_SURFACE) return nullptr;
+    if (!rec || type != hostapi::kSurfaceTag) return nullptr;
     Reading r(*self, nullptr);
     auto it = rec->mesh->polygons.find(polygon);
     return it == rec->mesh->polygons.end() ? nullptr : it->second.second.c_str();
   };
-  t.basePosition = [](LWMeshInfo* mesh, st_GCoreVertex* vertex, float position[3]) {
+  t.basePosition = [](HostMesh* mesh, st_GCoreVertex* vertex, float position[3]) {
     Meshes* self = Meshes::self();
     Record* rec = self ? recordOf(mesh) : nullptr;
     if (!position) return;
@@ -229,16 +229,16 @@ LWMeshInfoID Meshes::handOut(LWItemID object, int frozen) {
     }
     std::memcpy(position, p.data(), sizeof(float) * 3);
   };
-  t.pntVLookup = [](LWMeshInfo* mesh, LWID type, const char* name) -> LWMeshVMapID {
+  t.pntVLookup = [](HostMesh* mesh, FourCC type, const char* name) -> HostVMapID {
     Meshes* self = Meshes::self();
     Record* rec = self ? recordOf(mesh) : nullptr;
     if (!rec || !name) return nullptr;
     Reading r(*self, &Counters::pntVLookup);
     auto it = rec->mesh->vmaps.find({type, name});
     if (it == rec->mesh->vmaps.end()) return nullptr;
-    return reinterpret_cast<LWMeshVMapID>(const_cast<VMap*>(&it->second));
+    return reinterpret_cast<HostVMapID>(const_cast<VMap*>(&it->second));
   };
-  t.pntVSelect = [](LWMeshInfo* mesh, LWMeshVMapID vmap) -> int {
+  t.pntVSelect = [](HostMesh* mesh, HostVMapID vmap) -> int {
     Meshes* self = Meshes::self();
     Record* rec = self ? recordOf(mesh) : nullptr;
     if (!rec) return 0;
@@ -246,7 +246,7 @@ LWMeshInfoID Meshes::handOut(LWItemID object, int frozen) {
     rec->selected = reinterpret_cast<const VMap*>(vmap);
     return rec->selected ? rec->selected->dimension : 0;
   };
-  t.pntVGet = [](LWMeshInfo* mesh, st_GCoreVertex* vertex, float* value) -> int {
+  t.pntVGet = [](HostMesh* mesh, st_GCoreVertex* vertex, float* value) -> int {
     Meshes* self = Meshes::self();
     Record* rec = self ? recordOf(mesh) : nullptr;
     if (!rec || !rec->selected) return 0;
@@ -256,7 +256,7 @@ LWMeshInfoID Meshes::handOut(LWItemID object, int frozen) {
     if (value) std::copy(it->second.begin(), it->second.end(), value);
     return 1;
   };
-  t.pntVPGet = [](LWMeshInfo* mesh, st_GCoreVertex* vertex, st_GCorePolygon* polygon, float* value) -> int {
+  t.pntVPGet = [](HostMesh* mesh, st_GCoreVertex* vertex, st_GCorePolygon* polygon, float* value) -> int {
     Meshes* self = Meshes::self();
     Record* rec = self ? recordOf(mesh) : nullptr;
     if (!rec || !rec->selected) return 0;
@@ -266,7 +266,7 @@ LWMeshInfoID Meshes::handOut(LWItemID object, int frozen) {
     if (value) std::copy(it->second.begin(), it->second.end(), value);
     return 1;
   };
-  LWMeshInfo* out = &rec->table;
+  HostMesh* out = &rec->table;
   records_[out] = std::move(rec);
   return out;
 }

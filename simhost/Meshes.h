@@ -34,10 +34,10 @@ class Meshes : public Service {
   st_GCorePolygon* addPolygon(LWItemID object, const std::vector<st_GCoreVertex*>& vertices,
                               const std::string& surface = "");
   // An empty map; values are set per vertex.
-  void addVMap(LWItemID object, LWID type, const std::string& name, int dimension);
-  void setValue(LWItemID object, LWID type, const std::string& name, st_GCoreVertex* vertex,
+  void addVMap(LWItemID object, FourCC type, const std::string& name, int dimension);
+  void setValue(LWItemID object, FourCC type, const std::string& name, st_GCoreVertex* vertex,
                 const std::vector<float>& value);
-  void setPolygonValue(LWItemID object, LWID type, const std::string& name, st_GCoreVertex* vertex,
+  void setPolygonValue(LWItemID object, FourCC type, const std::string& name, st_GCoreVertex* vertex,
                        st_GCorePolygon* polygon, const std::vector<float>& value);
   void removeMesh(LWItemID object);
   bool hasMesh(LWItemID object) const;
@@ -60,7 +60,7 @@ class Meshes : public Service {
   int liveRecords() const;
 
   // What "LW Object Info 4" answers (the scene's object-info table calls this).
-  static LWMeshInfoID meshInfo(LWItemID object, int frozen);
+  static HostMeshID meshInfo(LWItemID object, int frozen);
 
  private:
   struct VMap {
@@ -73,11 +73,11 @@ class Meshes : public Service {
     std::map<st_GCoreVertex*, std::array<float, 3>> positions;
     std::vector<st_GCorePolygon*> polygonOrder;
     std::map<st_GCorePolygon*, std::pair<std::vector<st_GCoreVertex*>, std::string>> polygons;
-    std::map<std::pair<LWID, std::string>, VMap> vmaps;
+    std::map<std::pair<FourCC, std::string>, VMap> vmaps;
   };
   // One handed-out record: the table the module calls, and what it reads.
   struct Record {
-    LWMeshInfo table{};
+    HostMesh table{};
     std::shared_ptr<const Mesh> mesh;
     const VMap* selected = nullptr;
   };
@@ -85,15 +85,15 @@ class Meshes : public Service {
 
   static Meshes* self();
   Mesh& meshOf(LWItemID object);
-  VMap& vmapOf(LWItemID object, LWID type, const std::string& name);
-  LWMeshInfoID handOut(LWItemID object, int frozen);
-  static Record* recordOf(LWMeshInfo* mesh) { return mesh ? static_cast<Record*>(mesh->priv) : nullptr; }
+  VMap& vmapOf(LWItemID object, FourCC type, const std::string& name);
+  HostMeshID handOut(LWItemID object, int frozen);
+  static Record* recordOf(HostMesh* mesh) { return mesh ? static_cast<Record*>(mesh->priv) : nullptr; }
 
   Meshes* previous_ = nullptr;
   mutable std::mutex mutex_;
   // Copy on write: a record keeps the mesh it was handed, whatever the test changes later.
   std::map<LWItemID, std::shared_ptr<Mesh>> meshes_;
-  std::map<LWMeshInfo*, std::unique_ptr<Record>> records_;
+  std::map<HostMesh*, std::unique_ptr<Record>> records_;
   std::uintptr_t serial_ = 0;
   Counters counters_;
   std::atomic<int> inside_{0};

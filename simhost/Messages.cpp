@@ -40,7 +40,7 @@ Messages::Messages(Host& host) {
     return answerNow({"yesnocancel", str(t), str(a), str(b)});
   };
   instance.store(this);
-  host.provide(LWMESSAGEFUNCS_GLOBAL, &table_);
+  host.provide(hostapi::kMessageGlobal, &table_);
 }
 
 Messages::~Messages() {

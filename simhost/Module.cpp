@@ -8,7 +8,7 @@ namespace simhost {
 
 Module::~Module() { shutdown(); }
 
-bool Module::loadLinked(ModuleDescriptor* descriptor) {
+bool Module::loadLinked(ModuleDescriptorRecord* descriptor) {
   descriptor_ = descriptor;
   return start();
 }
@@ -18,7 +18,7 @@ bool Module::loadFile(const std::string& path) {
     error_ = "cannot load module " + path + ": " + bundle_.error();
     return false;
   }
-  descriptor_ = static_cast<ModuleDescriptor*>(bundle_.symbol("_mod_descrip"));
+  descriptor_ = static_cast<ModuleDescriptorRecord*>(bundle_.symbol("_mod_descrip"));
   if (!descriptor_) {
     error_ = path + " is not a plug-in module: it exports no _mod_descrip";
     return false;
@@ -31,13 +31,13 @@ bool Module::start() {
     error_ = "no module descriptor";
     return false;
   }
-  if (descriptor_->sysSync != hostapi::kModuleSync) {
+  if (descriptor_->syncWord != hostapi::kModuleSync) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "bad synchronisation word 0x%08x", descriptor_->sysSync);
+    std::snprintf(buf, sizeof buf, "bad synchronisation word 0x%08x", descriptor_->syncWord);
     error_ = buf;
     return false;
   }
-  if (descriptor_->sysVersion != hostapi::kModuleVersion || !descriptor_->startup) {
+  if (descriptor_->descriptorVersion != hostapi::kModuleVersion || !descriptor_->startup) {
     error_ = "unsupported module descriptor version";
     return false;
   }

@@ -18,11 +18,11 @@ class Module {
   Module& operator=(const Module&) = delete;
 
   // False with error() set when the descriptor is missing or malformed.
-  bool loadLinked(ModuleDescriptor* descriptor);
+  bool loadLinked(ModuleDescriptorRecord* descriptor);
   bool loadFile(const std::string& path);
   const std::string& error() const { return error_; }
 
-  ModuleDescriptor* descriptor() const { return descriptor_; }
+  ModuleDescriptorRecord* descriptor() const { return descriptor_; }
   // The records start-up returned, without the terminator.
   const std::vector<ServerRecord>& servers() const { return servers_; }
   // What start-up returned (the terminated array).
@@ -40,7 +40,7 @@ class Module {
   bool start();
 
   platform::Bundle bundle_;
-  ModuleDescriptor* descriptor_ = nullptr;
+  ModuleDescriptorRecord* descriptor_ = nullptr;
   void* data_ = nullptr;
   bool started_ = false;
   std::vector<ServerRecord> servers_;

@@ -29,7 +29,7 @@ Monitors::Monitors(Host& host) {
   table_.done = &Monitors::done;
   table_.destroy = &Monitors::destroy;
   instance.store(this);
-  host.provide(LWLMONFUNCS_GLOBAL, &table_);
+  host.provide(hostapi::kMonitorGlobal, &table_);
 }
 
 Monitors::~Monitors() {

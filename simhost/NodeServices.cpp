@@ -46,15 +46,15 @@ void blend(double* result, const double* colour, const double* background, doubl
 NodeServices* NodeServices::self() { return instance.load(); }
 
 NodeServices::NodeServices(Host& host) {
-  outputs_.create = [](NodeID node, int type, const char* name) -> NodeOutputID {
+  outputs_.create = [](HostNodeID node, int type, const char* name) -> HostOutputID {
     NodeServices* s = self();
     if (!s) return nullptr;
     auto* o = new Output{node, type, name ? name : ""};
     std::lock_guard<std::mutex> g(s->mutex_);
     s->live_.insert(o);
-    return reinterpret_cast<NodeOutputID>(o);
+    return reinterpret_cast<HostOutputID>(o);
   };
-  outputs_.destroy = [](NodeID, NodeOutputID out) {
+  outputs_.destroy = [](HostNodeID, HostOutputID out) {
     NodeServices* s = self();
     if (!s || !out) return;
     auto* o = reinterpret_cast<Output*>(out);
@@ -65,68 +65,68 @@ NodeServices::NodeServices(Host& host) {
     }
   };
   // The slot belongs to the evaluating thread: no lock.
-  outputs_.setValue = [](NodeValue value, const void* data) {
+  outputs_.setValue = [](HostNodeValue value, const void* data) {
     if (!value || !data) return;
     auto* slot = reinterpret_cast<ValueSlot*>(value);
-    if (slot->type == LWNODE_INTEGER) {
+    if (slot->type == hostapi::kIntegerConnection) {
       slot->intValue = *static_cast<const int*>(data);
     } else {
-      const int n = slot->type == LWNODE_SCALAR ? 1 : 3;
+      const int n = slot->type == hostapi::kScalarConnection ? 1 : 3;
       for (int i = 0; i < n; ++i) slot->values[i] = static_cast<const double*>(data)[i];
     }
     ++slot->writes;
   };
 
-  nodeFuncs_.channelGroup = [](NodeID id) -> LWChanGroupID {
+  nodeFuncs_.channelGroup = [](HostNodeID id) -> HostGroupID {
     NodeServices* s = self();
     if (!s) return nullptr;
     std::lock_guard<std::mutex> g(s->mutex_);
     Node* n = s->node(id);
     return n ? n->group : nullptr;
   };
-  nodeFuncs_.setColour = [](NodeID id, int r, int g, int b) {
+  nodeFuncs_.setColour = [](HostNodeID id, int r, int g, int b) {
     NodeServices* s = self();
     if (!s) return;
     std::lock_guard<std::mutex> lock(s->mutex_);
     if (Node* n = s->node(id)) n->colour = {r, g, b};
   };
-  nodeFuncs_.updatePreview = [](NodeID id) {
+  nodeFuncs_.updatePreview = [](HostNodeID id) {
     NodeServices* s = self();
     if (!s) return;
     std::lock_guard<std::mutex> g(s->mutex_);
     if (Node* n = s->node(id)) ++n->previewUpdates;
   };
 
-  inputs1_.create = [](NodeID node, ConnectionType type, const char* name, LWNodeInputEventFunc* ev) {
+  inputs1_.create = [](HostNodeID node, ConnectionType type, const char* name, NodeInputEventFunc* ev) {
     NodeServices* s = self();
     return s ? s->createInput(1, node, type, name, ev) : nullptr;
   };
-  inputs2_.create = [](NodeID node, ConnectionType type, const char* name, LWNodeInputEventFunc* ev) {
+  inputs2_.create = [](HostNodeID node, ConnectionType type, const char* name, NodeInputEventFunc* ev) {
     NodeServices* s = self();
     return s ? s->createInput(2, node, type, name, ev) : nullptr;
   };
-  inputs1_.destroy = inputs2_.destroy = [](NodeID, NodeInputID input) {
+  inputs1_.destroy = inputs2_.destroy = [](HostNodeID, HostInputID input) {
     NodeServices* s = self();
     if (!s || !input) return;
     std::lock_guard<std::mutex> g(s->mutex_);
     if (s->inputs_.erase(reinterpret_cast<InputRec*>(input))) ++s->destroyedInputs_;
   };
-  inputs1_.evaluate = inputs2_.evaluate = [](NodeInputID input, const LWNodalAccess_t*, void* dest) -> int {
+  inputs1_.evaluate = inputs2_.evaluate = [](HostInputID input, const LWNodalAccess_t*, void* dest) -> int {
     NodeServices* s = self();
     if (!s || !input || !dest) return 0;
     std::lock_guard<std::mutex> g(s->mutex_);
     auto it = s->inputs_.find(reinterpret_cast<InputRec*>(input));
     if (it == s->inputs_.end() || !it->second->connected) return 0;
     const InputRec& in = *it->second;
-    if (in.type == LWNODE_INTEGER)
+    if (in.type == hostapi::kIntegerConnection)
       *static_cast<int*>(dest) = static_cast<int>(in.value[0]);
-    else if (in.type == LWNODE_SCALAR)
+    else if (in.type == hostapi::kScalarConnection)
       *static_cast<double*>(dest) = in.value[0];
     else
       std::copy(in.value.begin(), in.value.end(), static_cast<double*>(dest));
     return 1;
   };
-  inputs1_.check = inputs2_.check = [](NodeInputID input) -> int {
+  inputs1_.check = inputs2_.check = [](HostInputID input) -> int {
     NodeServices* s = self();
     if (!s || !input) return 0;
     std::lock_guard<std::mutex> g(s->mutex_);
@@ -135,7 +135,7 @@ NodeServices::NodeServices(Host& host) {
   };
 
   utility_.blend = &blend;
-  utility_.autoSize = [](NodeID id, double* size, double* centre) {
+  utility_.autoSize = [](HostNodeID id, double* size, double* centre) {
     NodeServices* s = self();
     if (!s) return;
     std::lock_guard<std::mutex> g(s->mutex_);
@@ -146,11 +146,11 @@ NodeServices::NodeServices(Host& host) {
   };
 
   instance.store(this);
-  host.provide(LWNODEFUNCS_GLOBAL, &nodeFuncs_);
-  host.provide(LWNODEINPUTFUNCS_GLOBAL, &inputs1_);
-  host.provide(LWNODEINPUTFUNCS2_GLOBAL, &inputs2_);
-  host.provide(LWNODEOUTPUTFUNCS_GLOBAL, &outputs_);
-  host.provide(LWNODEUTILITYFUNCS_GLOBAL, &utility_);
+  host.provide(hostapi::kNodeFuncsGlobal, &nodeFuncs_);
+  host.provide(hostapi::kNodeInputGlobal, &inputs1_);
+  host.provide(hostapi::kNodeInput2Global, &inputs2_);
+  host.provide(hostapi::kNodeOutputGlobal, &outputs_);
+  host.provide(hostapi::kNodeUtilityGlobal, &utility_);
 }
 
 NodeServices::~NodeServices() {
@@ -171,7 +171,7 @@ int NodeServices::destroyed() const {
   return destroyed_;
 }
 
-int NodeServices::outputType(NodeOutputID output) const {
+int NodeServices::outputType(HostOutputID output) const {
   std::lock_guard<std::mutex> g(mutex_);
   auto* o = reinterpret_cast<Output*>(output);
   return live_.count(o) ? o->type : -1;
@@ -179,57 +179,57 @@ int NodeServices::outputType(NodeOutputID output) const {
 
 // ---- nodes ----
 
-NodeServices::Node* NodeServices::node(NodeID id) const {
+NodeServices::Node* NodeServices::node(HostNodeID id) const {
   for (const auto& n : nodes_)
-    if (reinterpret_cast<NodeID>(n.get()) == id) return n.get();
+    if (reinterpret_cast<HostNodeID>(n.get()) == id) return n.get();
   return nullptr;
 }
 
-NodeID NodeServices::makeNode(const std::string& server) {
+HostNodeID NodeServices::makeNode(const std::string& server) {
   std::lock_guard<std::mutex> g(mutex_);
   nodes_.push_back(std::make_unique<Node>());
   Node* n = nodes_.back().get();
   n->server = server;
   // A handle of its own until a test gives it a real group.
-  n->group = reinterpret_cast<LWChanGroupID>(&n->group);
-  return reinterpret_cast<NodeID>(n);
+  n->group = reinterpret_cast<HostGroupID>(&n->group);
+  return reinterpret_cast<HostNodeID>(n);
 }
 
-void NodeServices::attachInstance(NodeID id, void* inst) {
+void NodeServices::attachInstance(HostNodeID id, void* inst) {
   std::lock_guard<std::mutex> g(mutex_);
   if (Node* n = node(id)) n->instance = inst;
 }
 
-void* NodeServices::instanceOf(NodeID id) const {
+void* NodeServices::instanceOf(HostNodeID id) const {
   std::lock_guard<std::mutex> g(mutex_);
   Node* n = node(id);
   return n ? n->instance : nullptr;
 }
 
-std::array<int, 3> NodeServices::colour(NodeID id) const {
+std::array<int, 3> NodeServices::colour(HostNodeID id) const {
   std::lock_guard<std::mutex> g(mutex_);
   Node* n = node(id);
   return n ? n->colour : std::array<int, 3>{0, 0, 0};
 }
 
-int NodeServices::previewUpdates(NodeID id) const {
+int NodeServices::previewUpdates(HostNodeID id) const {
   std::lock_guard<std::mutex> g(mutex_);
   Node* n = node(id);
   return n ? n->previewUpdates : 0;
 }
 
-LWChanGroupID NodeServices::channelGroup(NodeID id) const {
+HostGroupID NodeServices::channelGroup(HostNodeID id) const {
   std::lock_guard<std::mutex> g(mutex_);
   Node* n = node(id);
   return n ? n->group : nullptr;
 }
 
-void NodeServices::setChannelGroup(NodeID id, LWChanGroupID group) {
+void NodeServices::setChannelGroup(HostNodeID id, HostGroupID group) {
   std::lock_guard<std::mutex> g(mutex_);
   if (Node* n = node(id)) n->group = group;
 }
 
-void NodeServices::setAutoSize(NodeID id, std::array<double, 3> size, std::array<double, 3> centre) {
+void NodeServices::setAutoSize(HostNodeID id, std::array<double, 3> size, std::array<double, 3> centre) {
   std::lock_guard<std::mutex> g(mutex_);
   if (Node* n = node(id)) {
     n->size = size;
@@ -239,8 +239,8 @@ void NodeServices::setAutoSize(NodeID id, std::array<double, 3> size, std::array
 
 // ---- inputs ----
 
-NodeInputID NodeServices::createInput(int service, NodeID node, ConnectionType type, const char* name,
-                                      LWNodeInputEventFunc* event) {
+HostInputID NodeServices::createInput(int service, HostNodeID node, ConnectionType type, const char* name,
+                                      NodeInputEventFunc* event) {
   std::lock_guard<std::mutex> g(mutex_);
   auto rec = std::make_unique<InputRec>();
   rec->node = node;
@@ -251,24 +251,24 @@ NodeInputID NodeServices::createInput(int service, NodeID node, ConnectionType t
   rec->order = inputOrder_++;
   InputRec* p = rec.get();
   inputs_.emplace(p, std::move(rec));
-  return reinterpret_cast<NodeInputID>(p);
+  return reinterpret_cast<HostInputID>(p);
 }
 
-std::vector<NodeServices::Input> NodeServices::inputs(NodeID node) const {
+std::vector<NodeServices::Input> NodeServices::inputs(HostNodeID node) const {
   std::lock_guard<std::mutex> g(mutex_);
   std::vector<std::pair<long, Input>> list;
   for (const auto& [p, in] : inputs_)
     if (!node || in->node == node)
       list.push_back({in->order,
-                      Input{reinterpret_cast<NodeInputID>(p), in->node, in->type, in->name,
-                            in->service == 2 ? LWNODEINPUTFUNCS2_GLOBAL : LWNODEINPUTFUNCS_GLOBAL, in->connected}});
+                      Input{reinterpret_cast<HostInputID>(p), in->node, in->type, in->name,
+                            in->service == 2 ? hostapi::kNodeInput2Global : hostapi::kNodeInputGlobal, in->connected}});
   std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Input> out;
   for (auto& [order, in] : list) out.push_back(std::move(in));
   return out;
 }
 
-NodeInputID NodeServices::findInput(NodeID node, const std::string& name) const {
+HostInputID NodeServices::findInput(HostNodeID node, const std::string& name) const {
   for (const Input& in : inputs(node))
     if (in.name == name) return in.id;
   return nullptr;
@@ -279,8 +279,8 @@ int NodeServices::destroyedInputs() const {
   return destroyedInputs_;
 }
 
-int NodeServices::tell(NodeInputID input, LWNodalEvent event, bool connected, const std::array<double, 3>* value) {
-  LWNodeInputEventFunc* callback = nullptr;
+int NodeServices::tell(HostInputID input, LWNodalEvent event, bool connected, const std::array<double, 3>* value) {
+  NodeInputEventFunc* callback = nullptr;
   void* data = nullptr;
   int type = 0;
   {
@@ -298,13 +298,13 @@ int NodeServices::tell(NodeInputID input, LWNodalEvent event, bool connected, co
   return callback ? callback(data, input, event, type) : -1;
 }
 
-int NodeServices::connect(NodeInputID input, std::array<double, 3> value) {
-  return tell(input, LWNODE_INPUT_CONNECT, true, &value);
+int NodeServices::connect(HostInputID input, std::array<double, 3> value) {
+  return tell(input, hostapi::kInputConnected, true, &value);
 }
 
-int NodeServices::disconnect(NodeInputID input) { return tell(input, LWNODE_INPUT_DISCONNECT, false, nullptr); }
+int NodeServices::disconnect(HostInputID input) { return tell(input, hostapi::kInputDisconnected, false, nullptr); }
 
-int NodeServices::sourceGone(NodeInputID input) { return tell(input, LWNODE_INPUT_SOURCE_GONE, false, nullptr); }
+int NodeServices::sourceGone(HostInputID input) { return tell(input, hostapi::kInputSourceGone, false, nullptr); }
 
 SIMHOST_SERVICE(NodeServices);
 

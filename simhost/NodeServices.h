@@ -23,7 +23,7 @@ class NodeServices : public Service {
   ~NodeServices() override;
 
   struct Output {
-    NodeID node;
+    HostNodeID node;
     int type;
     std::string name;
   };
@@ -34,75 +34,75 @@ class NodeServices : public Service {
   // ---- nodes ----
   // A node of the editor, kept until the service goes; the handler driver passes it as
   // the create callback's context.
-  NodeID makeNode(const std::string& server = "");
+  HostNodeID makeNode(const std::string& server = "");
   // The instance the host hands to the node's input callbacks (null: none).
-  void attachInstance(NodeID node, void* instance);
-  void* instanceOf(NodeID node) const;
-  std::array<int, 3> colour(NodeID node) const;
-  int previewUpdates(NodeID node) const;
-  LWChanGroupID channelGroup(NodeID node) const;
+  void attachInstance(HostNodeID node, void* instance);
+  void* instanceOf(HostNodeID node) const;
+  std::array<int, 3> colour(HostNodeID node) const;
+  int previewUpdates(HostNodeID node) const;
+  HostGroupID channelGroup(HostNodeID node) const;
   // By default each node has a group handle of its own; a test may hand it a real one.
-  void setChannelGroup(NodeID node, LWChanGroupID group);
-  void setAutoSize(NodeID node, std::array<double, 3> size, std::array<double, 3> centre);
+  void setChannelGroup(HostNodeID node, HostGroupID group);
+  void setAutoSize(HostNodeID node, std::array<double, 3> size, std::array<double, 3> centre);
 
   // ---- inputs ----
   struct Input {
-    NodeInputID id;
-    NodeID node;
+    HostInputID id;
+    HostNodeID node;
     int type;
     std::string name;
     std::string service;  // "NodeInputFuncs" or "NodeInputFuncs 2"
     bool connected;
   };
   // Live inputs of a node (all nodes for null), in creation order.
-  std::vector<Input> inputs(NodeID node = nullptr) const;
-  NodeInputID findInput(NodeID node, const std::string& name) const;
+  std::vector<Input> inputs(HostNodeID node = nullptr) const;
+  HostInputID findInput(HostNodeID node, const std::string& name) const;
   int destroyedInputs() const;
   // Connects a value (one or three components; an integer input takes the first as int)
   // and tells the input's callback with event 0; answers the callback's result (-1
   // without one).
-  int connect(NodeInputID input, std::array<double, 3> value);
+  int connect(HostInputID input, std::array<double, 3> value);
   // Event 1 (disconnected) or 2 (the source node went); both leave the input unconnected.
-  int disconnect(NodeInputID input);
-  int sourceGone(NodeInputID input);
+  int disconnect(HostInputID input);
+  int sourceGone(HostInputID input);
 
   // ---- evaluation ----
-  // The slot of one output's evaluation; NodeValue is its address.
+  // The slot of one output's evaluation; HostNodeValue is its address.
   struct ValueSlot {
-    int type = LWNODE_SCALAR;
+    int type = hostapi::kScalarConnection;
     double values[3] = {0, 0, 0};
     int intValue = 0;
     int writes = 0;
   };
-  static NodeValue valueOf(ValueSlot& slot) { return reinterpret_cast<NodeValue>(&slot); }
+  static HostNodeValue valueOf(ValueSlot& slot) { return reinterpret_cast<HostNodeValue>(&slot); }
   // The connection type of a live output; -1 when it is not one.
-  int outputType(NodeOutputID output) const;
+  int outputType(HostOutputID output) const;
 
  private:
   struct Node {
     std::string server;
     std::array<int, 3> colour{0, 0, 0};
-    LWChanGroupID group = nullptr;
+    HostGroupID group = nullptr;
     void* instance = nullptr;
     int previewUpdates = 0;
     std::array<double, 3> size{1, 1, 1};
     std::array<double, 3> centre{0, 0, 0};
   };
   struct InputRec {
-    NodeID node = nullptr;
+    HostNodeID node = nullptr;
     int type = 0;
     std::string name;
-    LWNodeInputEventFunc* event = nullptr;
+    NodeInputEventFunc* event = nullptr;
     int service = 1;  // 1 or 2
     bool connected = false;
     std::array<double, 3> value{0, 0, 0};
     long order = 0;
   };
   static NodeServices* self();
-  Node* node(NodeID id) const;  // under the lock
-  NodeInputID createInput(int service, NodeID node, ConnectionType type, const char* name,
-                          LWNodeInputEventFunc* event);
-  int tell(NodeInputID input, LWNodalEvent event, bool connected, const std::array<double, 3>* value);
+  Node* node(HostNodeID id) const;  // under the lock
+  HostInputID createInput(int service, HostNodeID node, ConnectionType type, const char* name,
+                          NodeInputEventFunc* event);
+  int tell(HostInputID input, LWNodalEvent event, bool connected, const std::array<double, 3>* value);
 
   mutable std::mutex mutex_;
   std::set<Output*> live_;

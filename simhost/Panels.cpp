@@ -9,72 +9,72 @@ namespace simhost {
 namespace {
 // Static storage: the module may keep the pointers beyond one host's life.
 LWPanelFuncs table_{};
-LWPanelDrawFuncs drawTable_{};
+PanelDrawFuncs drawTable_{};
 std::atomic<Panels*> instance{nullptr};
 std::string str(const char* s) { return s ? s : ""; }
 
-LWValue intValue(int v) {
-  LWValue x{};
-  x.type = LWV_INTEGER;
+PanelValue intValue(int v) {
+  PanelValue x{};
+  x.type = hostapi::kValueInteger;
   x.intValue = v;
   return x;
 }
-LWValue pointerValue(void* p) {
-  LWValue x{};
-  x.type = LWV_POINTER;
+PanelValue pointerValue(void* p) {
+  PanelValue x{};
+  x.type = hostapi::kValuePointer;
   x.pointer = p;
   return x;
 }
-LWValue textValue(const char* t) {
-  LWValue x{};
-  x.type = LWV_STRING;
+PanelValue textValue(const char* t) {
+  PanelValue x{};
+  x.type = hostapi::kValueText;
   x.text = t;
   return x;
 }
 // An integer tag set with a float still means its integer part.
-int asInt(const LWValue* v) {
+int asInt(const PanelValue* v) {
   if (!v) return 0;
-  return v->type == LWV_FLOAT ? static_cast<int>(v->floatValue) : v->intValue;
+  return v->type == hostapi::kValueFloat ? static_cast<int>(v->floatValue) : v->intValue;
 }
-void* asPointer(const LWValue* v) { return v && v->type == LWV_POINTER ? v->pointer : nullptr; }
+void* asPointer(const PanelValue* v) { return v && v->type == hostapi::kValuePointer ? v->pointer : nullptr; }
 template <class F>
-F* asFunction(const LWValue* v) {
+F* asFunction(const PanelValue* v) {
   return reinterpret_cast<F*>(asPointer(v));
 }
 }  // namespace
 
 // ---- controls ----
 
-int Panels::Control::hotX() const { return type == PCTL_CANVAS ? x + 2 : x; }
-int Panels::Control::hotY() const { return type == PCTL_CANVAS ? y + 2 : y; }
-int Panels::Control::hotW() const { return type == PCTL_CANVAS ? std::max(0, w - 4) : w; }
-int Panels::Control::hotH() const { return type == PCTL_CANVAS ? std::max(0, h - 4) : h; }
+int Panels::Control::hotX() const { return type == hostapi::kCanvasControl ? x + 2 : x; }
+int Panels::Control::hotY() const { return type == hostapi::kCanvasControl ? y + 2 : y; }
+int Panels::Control::hotW() const { return type == hostapi::kCanvasControl ? std::max(0, w - 4) : w; }
+int Panels::Control::hotH() const { return type == hostapi::kCanvasControl ? std::max(0, h - 4) : h; }
 
 int Panels::Control::rowCount() const {
-  LWPanCountFunc* count = nullptr;
-  if (type == PCTL_LISTBOX) count = desc.listBox.count;
-  if (type == PCTL_POPUP) count = desc.popup.count;
-  if (type == PCTL_MULTILIST) count = desc.multiList.count;
+  ListCountFunc* count = nullptr;
+  if (type == hostapi::kListBoxControl) count = desc.listBox.count;
+  if (type == hostapi::kPopupControl) count = desc.popup.count;
+  if (type == hostapi::kMultiListControl) count = desc.multiList.count;
   return count ? count(userData) : 0;
 }
 
 std::string Panels::Control::row(int index) const {
-  LWPanNameFunc* name = nullptr;
-  if (type == PCTL_LISTBOX) name = desc.listBox.name;
-  if (type == PCTL_POPUP) name = desc.popup.name;
+  ListNameFunc* name = nullptr;
+  if (type == hostapi::kListBoxControl) name = desc.listBox.name;
+  if (type == hostapi::kPopupControl) name = desc.popup.name;
   return name ? str(name(userData, index)) : std::string();
 }
 
 std::vector<std::string> Panels::Control::rows() const {
   std::vector<std::string> out;
   int n = rowCount();
-  for (int i = 0; i < n; ++i) out.push_back(type == PCTL_MULTILIST ? cells(i).front() : row(i));
+  for (int i = 0; i < n; ++i) out.push_back(type == hostapi::kMultiListControl ? cells(i).front() : row(i));
   return out;
 }
 
 std::vector<int> Panels::Control::columnWidths() const {
   std::vector<int> out;
-  if (type != PCTL_MULTILIST || !desc.multiList.columnWidth) return out;
+  if (type != hostapi::kMultiListControl || !desc.multiList.columnWidth) return out;
   // A host would stop at a sane number of columns even if the module never answers 0.
   for (int c = 0; c < 64; ++c) {
     int wdt = desc.multiList.columnWidth(userData, c);
@@ -132,7 +132,7 @@ void Panels::Panel::render(DrMode mode) {
   rendering = true;
   if (onDraw) onDraw(id(), userData, mode);
   for (auto& c : controls)
-    if (c->userDraw) c->userDraw(c->id(), c->userData, c->ghosted ? DR_GHOST : mode);
+    if (c->userDraw) c->userDraw(c->id(), c->userData, c->ghosted ? hostapi::kDrawGhost : mode);
   rendering = false;
 }
 
@@ -164,7 +164,7 @@ Panels::Panels(Host& host) {
   table_.set = &Panels::set;
   table_.addControl = &Panels::addControl;
   instance.store(this);
-  host.provide(LWPANELFUNCS_GLOBAL, &table_);
+  host.provide(hostapi::kPanelGlobal, &table_);
 }
 
 Panels::~Panels() {
@@ -230,8 +230,8 @@ int Panels::open(LWPanelID id, int flags) {
   ++p->opens;
   if (p->onOpen) p->onOpen(id, p->userData);
   if (p->onActivate) p->onActivate(id, p->userData);
-  p->render(DR_RENDER);
-  if (!(flags & PANF_BLOCKING)) return 1;
+  p->render(hostapi::kDrawRender);
+  if (!(flags & hostapi::kOpenBlocking)) return 1;
   int answer = me->script_.run(*p);
   if (!p->destroyed) p->close();
   return answer;
@@ -247,58 +247,58 @@ void Panels::draw(LWPanelID id, DrMode mode) {
   }
 }
 
-void Panels::get(LWPanelID id, int tag, LWValue* v) {
+void Panels::get(LWPanelID id, int tag, PanelValue* v) {
   Panels* me = self();
   if (!me || !v) return;
   Panel* p = me->livePanel(id);
   if (!p) {
-    *v = LWValue{};
+    *v = PanelValue{};
     return;
   }
   switch (tag) {
-    case PTAG_X: *v = intValue(p->x); break;
-    case PTAG_Y: *v = intValue(p->y); break;
-    case PTAG_W: *v = intValue(p->w); break;
-    case PTAG_H: *v = intValue(p->h); break;
-    case PTAG_TITLE: *v = textValue(p->title.c_str()); break;
-    case PTAG_USERDATA: *v = pointerValue(p->userData); break;
-    case PTAG_DRAW: *v = pointerValue(reinterpret_cast<void*>(p->onDraw)); break;
-    case PTAG_ACTIVATE: *v = pointerValue(reinterpret_cast<void*>(p->onActivate)); break;
-    case PTAG_OPEN: *v = pointerValue(reinterpret_cast<void*>(p->onOpen)); break;
-    case PTAG_CLOSE: *v = pointerValue(reinterpret_cast<void*>(p->onClose)); break;
-    case PTAG_KEYDOWN: *v = pointerValue(reinterpret_cast<void*>(p->onKeyDown)); break;
-    case PTAG_KEYUP: *v = pointerValue(reinterpret_cast<void*>(p->onKeyUp)); break;
-    case PTAG_MOUSEBUTTON: *v = pointerValue(reinterpret_cast<void*>(p->onMouseButton)); break;
-    case PTAG_MOUSEMOVE: *v = pointerValue(reinterpret_cast<void*>(p->onMouseMove)); break;
-    default: *v = LWValue{}; break;
+    case hostapi::kPanelX: *v = intValue(p->x); break;
+    case hostapi::kPanelY: *v = intValue(p->y); break;
+    case hostapi::kPanelWidth: *v = intValue(p->w); break;
+    case hostapi::kPanelHeight: *v = intValue(p->h); break;
+    case hostapi::kPanelTitle: *v = textValue(p->title.c_str()); break;
+    case hostapi::kPanelUserData: *v = pointerValue(p->userData); break;
+    case hostapi::kPanelDraw: *v = pointerValue(reinterpret_cast<void*>(p->onDraw)); break;
+    case hostapi::kPanelActivate: *v = pointerValue(reinterpret_cast<void*>(p->onActivate)); break;
+    case hostapi::kPanelOpen: *v = pointerValue(reinterpret_cast<void*>(p->onOpen)); break;
+    case hostapi::kPanelClose: *v = pointerValue(reinterpret_cast<void*>(p->onClose)); break;
+    case hostapi::kPanelKeyDown: *v = pointerValue(reinterpret_cast<void*>(p->onKeyDown)); break;
+    case hostapi::kPanelKeyUp: *v = pointerValue(reinterpret_cast<void*>(p->onKeyUp)); break;
+    case hostapi::kPanelMouseButton: *v = pointerValue(reinterpret_cast<void*>(p->onMouseButton)); break;
+    case hostapi::kPanelMouseMove: *v = pointerValue(reinterpret_cast<void*>(p->onMouseMove)); break;
+    default: *v = PanelValue{}; break;
   }
 }
 
-void Panels::set(LWPanelID id, int tag, LWValue* v) {
+void Panels::set(LWPanelID id, int tag, PanelValue* v) {
   Panels* me = self();
   if (!me || !v) return;
   Panel* p = me->livePanel(id);
   if (!p) return;
   switch (tag) {
-    case PTAG_X: p->x = asInt(v); break;
-    case PTAG_Y: p->y = asInt(v); break;
-    case PTAG_W: p->w = asInt(v), p->sizeSet = true; break;
-    case PTAG_H: p->h = asInt(v), p->sizeSet = true; break;
-    case PTAG_TITLE: p->title = v->type == LWV_STRING ? str(v->text) : p->title; break;
-    case PTAG_USERDATA: p->userData = asPointer(v); break;
-    case PTAG_DRAW: p->onDraw = asFunction<LWPanDrawFunc>(v); break;
-    case PTAG_ACTIVATE: p->onActivate = asFunction<LWPanHookFunc>(v); break;
-    case PTAG_OPEN: p->onOpen = asFunction<LWPanHookFunc>(v); break;
-    case PTAG_CLOSE: p->onClose = asFunction<LWPanHookFunc>(v); break;
-    case PTAG_KEYDOWN: p->onKeyDown = asFunction<LWPanKeyFunc>(v); break;
-    case PTAG_KEYUP: p->onKeyUp = asFunction<LWPanKeyFunc>(v); break;
-    case PTAG_MOUSEBUTTON: p->onMouseButton = asFunction<LWPanMouseFunc>(v); break;
-    case PTAG_MOUSEMOVE: p->onMouseMove = asFunction<LWPanMouseFunc>(v); break;
+    case hostapi::kPanelX: p->x = asInt(v); break;
+    case hostapi::kPanelY: p->y = asInt(v); break;
+    case hostapi::kPanelWidth: p->w = asInt(v), p->sizeSet = true; break;
+    case hostapi::kPanelHeight: p->h = asInt(v), p->sizeSet = true; break;
+    case hostapi::kPanelTitle: p->title = v->type == hostapi::kValueText ? str(v->text) : p->title; break;
+    case hostapi::kPanelUserData: p->userData = asPointer(v); break;
+    case hostapi::kPanelDraw: p->onDraw = asFunction<PanelDrawFunc>(v); break;
+    case hostapi::kPanelActivate: p->onActivate = asFunction<PanelEventFunc>(v); break;
+    case hostapi::kPanelOpen: p->onOpen = asFunction<PanelEventFunc>(v); break;
+    case hostapi::kPanelClose: p->onClose = asFunction<PanelEventFunc>(v); break;
+    case hostapi::kPanelKeyDown: p->onKeyDown = asFunction<PanelKeyFunc>(v); break;
+    case hostapi::kPanelKeyUp: p->onKeyUp = asFunction<PanelKeyFunc>(v); break;
+    case hostapi::kPanelMouseButton: p->onMouseButton = asFunction<PanelMouseFunc>(v); break;
+    case hostapi::kPanelMouseMove: p->onMouseMove = asFunction<PanelMouseFunc>(v); break;
     default: break;
   }
 }
 
-LWControl* Panels::addControl(LWPanelID id, const char* typeName, LWPanControlDesc* desc, const char* label) {
+LWControl* Panels::addControl(LWPanelID id, const char* typeName, ControlDescription* desc, const char* label) {
   Panels* me = self();
   if (!me || !desc) return nullptr;
   Panel* p = me->livePanel(id);
@@ -315,11 +315,11 @@ LWControl* Panels::addControl(LWPanelID id, const char* typeName, LWPanControlDe
   c->desc = *desc;
   int labelWidth = c->label.empty() ? 0 : Drawing::textWidth(c->label.c_str()) + 6;
   switch (desc->type) {
-    case PCTL_BUTTON:
+    case hostapi::kButtonControl:
       c->w = desc->button.width > 0 ? desc->button.width : Drawing::textWidth(c->label.c_str()) + 20;
       c->h = kControlHeight;
       break;
-    case PCTL_TEXT: {
+    case hostapi::kTextControl: {
       int widest = 0;
       for (const char** l = desc->text.lines; l && *l; ++l) {
         c->lines.push_back(*l);
@@ -330,23 +330,23 @@ LWControl* Panels::addControl(LWPanelID id, const char* typeName, LWPanControlDe
       c->h = std::max<int>(1, static_cast<int>(c->lines.size())) * kRowHeight;
       break;
     }
-    case PCTL_CANVAS:
+    case hostapi::kCanvasControl:
       c->w = desc->canvas.width + 4;
       c->h = desc->canvas.height + 4;
       break;
-    case PCTL_LISTBOX:
+    case hostapi::kListBoxControl:
       c->w = desc->listBox.width;
       c->h = desc->listBox.visibleRows * kRowHeight + 4;
       break;
-    case PCTL_POPUP:
+    case hostapi::kPopupControl:
       c->w = labelWidth + desc->popup.width;
       c->h = kControlHeight;
       break;
-    case PCTL_XPANEL:
+    case hostapi::kXPanelControl:
       c->w = desc->xpanel.width > 0 ? desc->xpanel.width : 300;
       c->h = desc->xpanel.height > 0 ? desc->xpanel.height : 300;
       break;
-    case PCTL_MULTILIST:
+    case hostapi::kMultiListControl:
       c->w = desc->multiList.width;
       c->h = (desc->multiList.visibleRows + 1) * kRowHeight + 4;
       break;
@@ -374,55 +374,55 @@ void Panels::ctlDraw(LWControl* ctl, DrMode mode) {
   Control* c = me->liveControl(ctl);
   if (!c) return;
   ++c->drawRequests;
-  c->ghosted = mode == DR_GHOST;
+  c->ghosted = mode == hostapi::kDrawGhost;
   if (c->userDraw && c->panel->isOpen && !c->panel->rendering) c->userDraw(ctl, c->userData, mode);
 }
 
-void Panels::ctlGet(LWControl* ctl, int tag, LWValue* v) {
+void Panels::ctlGet(LWControl* ctl, int tag, PanelValue* v) {
   Panels* me = self();
   if (!me || !v) return;
   Control* c = me->liveControl(ctl);
   if (!c) {
-    *v = LWValue{};
+    *v = PanelValue{};
     return;
   }
   switch (tag) {
-    case CTAG_X: *v = intValue(c->x); break;
-    case CTAG_Y: *v = intValue(c->y); break;
-    case CTAG_W: *v = intValue(c->w); break;
-    case CTAG_H: *v = intValue(c->h); break;
-    case CTAG_HOTX: *v = intValue(c->hotX()); break;
-    case CTAG_HOTY: *v = intValue(c->hotY()); break;
-    case CTAG_HOTW: *v = intValue(c->hotW()); break;
-    case CTAG_HOTH: *v = intValue(c->hotH()); break;
-    case CTAG_LABEL: *v = textValue(c->label.c_str()); break;
-    case CTAG_VALUE: *v = intValue(c->value); break;
-    case CTAG_USERDATA: *v = pointerValue(c->userData); break;
-    case CTAG_DRAW: *v = pointerValue(reinterpret_cast<void*>(c->userDraw)); break;
-    case CTAG_EVENT: *v = pointerValue(reinterpret_cast<void*>(c->event)); break;
-    case CTAG_PANEL: *v = pointerValue(c->panel->id()); break;
-    default: *v = LWValue{}; break;
+    case hostapi::kControlX: *v = intValue(c->x); break;
+    case hostapi::kControlY: *v = intValue(c->y); break;
+    case hostapi::kControlWidth: *v = intValue(c->w); break;
+    case hostapi::kControlHeight: *v = intValue(c->h); break;
+    case hostapi::kControlAreaX: *v = intValue(c->hotX()); break;
+    case hostapi::kControlAreaY: *v = intValue(c->hotY()); break;
+    case hostapi::kControlAreaWidth: *v = intValue(c->hotW()); break;
+    case hostapi::kControlAreaHeight: *v = intValue(c->hotH()); break;
+    case hostapi::kControlLabel: *v = textValue(c->label.c_str()); break;
+    case hostapi::kControlValue: *v = intValue(c->value); break;
+    case hostapi::kControlUserData: *v = pointerValue(c->userData); break;
+    case hostapi::kControlDraw: *v = pointerValue(reinterpret_cast<void*>(c->userDraw)); break;
+    case hostapi::kControlEvent: *v = pointerValue(reinterpret_cast<void*>(c->event)); break;
+    case hostapi::kControlPanel: *v = pointerValue(c->panel->id()); break;
+    default: *v = PanelValue{}; break;
   }
 }
 
-void Panels::ctlSet(LWControl* ctl, int tag, LWValue* v) {
+void Panels::ctlSet(LWControl* ctl, int tag, PanelValue* v) {
   Panels* me = self();
   if (!me || !v) return;
   Control* c = me->liveControl(ctl);
   if (!c) return;
   switch (tag) {
-    case CTAG_X: c->x = asInt(v); break;
-    case CTAG_Y: c->y = asInt(v); break;
-    case CTAG_W: c->w = asInt(v); break;
-    case CTAG_H: c->h = asInt(v); break;
-    case CTAG_LABEL: c->label = v->type == LWV_STRING ? str(v->text) : c->label; break;
-    case CTAG_VALUE: c->value = asInt(v); break;
-    case CTAG_USERDATA: c->userData = asPointer(v); break;
-    case CTAG_DRAW: c->userDraw = asFunction<LWCtlDrawFunc>(v); break;
-    case CTAG_EVENT: c->event = asFunction<LWCtlEventFunc>(v); break;
+    case hostapi::kControlX: c->x = asInt(v); break;
+    case hostapi::kControlY: c->y = asInt(v); break;
+    case hostapi::kControlWidth: c->w = asInt(v); break;
+    case hostapi::kControlHeight: c->h = asInt(v); break;
+    case hostapi::kControlLabel: c->label = v->type == hostapi::kValueText ? str(v->text) : c->label; break;
+    case hostapi::kControlValue: c->value = asInt(v); break;
+    case hostapi::kControlUserData: c->userData = asPointer(v); break;
+    case hostapi::kControlDraw: c->userDraw = asFunction<ControlDrawFunc>(v); break;
+    case hostapi::kControlEvent: c->event = asFunction<ControlEventFunc>(v); break;
     default: break;
   }
-  if (tag >= CTAG_X && tag <= CTAG_H) c->panel->fit();
+  if (tag >= hostapi::kControlX && tag <= hostapi::kControlHeight) c->panel->fit();
 }
 
 void Panels::drawRGBPixel(LWPanelID id, int r, int g, int b, int x, int y) {

@@ -25,14 +25,14 @@ class Panels : public Service {
     Panel* panel = nullptr;
     std::string typeName;
     std::string label;
-    int type = 0;  // PCTL_*
-    LWPanControlDesc desc{};
+    int type = 0;  // hostapi::k*Control
+    ControlDescription desc{};
     std::vector<std::string> lines;  // of a text control
     int x = 0, y = 0, w = 0, h = 0;
     int value = 0;
     void* userData = nullptr;
-    LWCtlEventFunc* event = nullptr;
-    LWCtlDrawFunc* userDraw = nullptr;
+    ControlEventFunc* event = nullptr;
+    ControlDrawFunc* userDraw = nullptr;
     bool ghosted = false;  // drawn ghosted by the module's last draw request
     int drawRequests = 0;
 
@@ -49,7 +49,7 @@ class Panels : public Service {
     // Multi-column list: header (row -1), the rows, and the column widths up to the first 0.
     std::vector<int> columnWidths() const;
     std::vector<std::string> cells(int row) const;
-    LWXPanelID xpanel() const { return type == PCTL_XPANEL ? desc.xpanel.xpanel : nullptr; }
+    LWXPanelID xpanel() const { return type == hostapi::kXPanelControl ? desc.xpanel.xpanel : nullptr; }
   };
 
   struct Panel {
@@ -57,17 +57,17 @@ class Panels : public Service {
     int x = 0, y = 0, w = 0, h = 0;
     bool sizeSet = false;  // the module set the width or height itself
     void* userData = nullptr;
-    LWPanDrawFunc* onDraw = nullptr;
-    LWPanHookFunc *onActivate = nullptr, *onOpen = nullptr, *onClose = nullptr;
-    LWPanKeyFunc *onKeyDown = nullptr, *onKeyUp = nullptr;
-    LWPanMouseFunc *onMouseButton = nullptr, *onMouseMove = nullptr;
+    PanelDrawFunc* onDraw = nullptr;
+    PanelEventFunc *onActivate = nullptr, *onOpen = nullptr, *onClose = nullptr;
+    PanelKeyFunc *onKeyDown = nullptr, *onKeyUp = nullptr;
+    PanelMouseFunc *onMouseButton = nullptr, *onMouseMove = nullptr;
     std::vector<std::unique_ptr<Control>> controls;
     Drawing drawing;
     bool isOpen = false;
     int openFlags = 0;
     int opens = 0;
     int drawRequests = 0;  // panel draws the module asked for
-    DrMode lastDrawMode = DR_RENDER;
+    DrMode lastDrawMode = hostapi::kDrawRender;
     bool destroyed = false;
     bool rendering = false;
 
@@ -84,7 +84,7 @@ class Panels : public Service {
     // Closes a non-blocking panel: the close callback.
     void close();
     // Draws the panel as the host would: the panel's draw callback, then each control's.
-    void render(DrMode mode = DR_RENDER);
+    void render(DrMode mode = hostapi::kDrawRender);
     // Recomputes the panel size from the controls unless the module set it.
     void fit();
   };
@@ -127,12 +127,12 @@ class Panels : public Service {
   static void destroy(LWPanelID);
   static int open(LWPanelID, int flags);
   static void draw(LWPanelID, DrMode);
-  static void get(LWPanelID, int tag, LWValue*);
-  static void set(LWPanelID, int tag, LWValue*);
-  static LWControl* addControl(LWPanelID, const char* typeName, LWPanControlDesc*, const char* label);
+  static void get(LWPanelID, int tag, PanelValue*);
+  static void set(LWPanelID, int tag, PanelValue*);
+  static LWControl* addControl(LWPanelID, const char* typeName, ControlDescription*, const char* label);
   static void ctlDraw(LWControl*, DrMode);
-  static void ctlGet(LWControl*, int tag, LWValue*);
-  static void ctlSet(LWControl*, int tag, LWValue*);
+  static void ctlGet(LWControl*, int tag, PanelValue*);
+  static void ctlSet(LWControl*, int tag, PanelValue*);
   static void drawRGBPixel(LWPanelID, int, int, int, int, int);
   static void drawRGBBox(LWPanelID, int, int, int, int, int, int, int);
 

@@ -50,7 +50,7 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
   time_ = LWTimeInfo{};
   // Every entry reaches the current scene and answers neutrally when there is none (the
   // module may call a table it kept after its host is gone).
-  itemInfo_.first = [](LWItemType t, LWItemID p) { return self() ? self()->first(t, p) : nullptr; };
+  itemInfo_.first = [](HostItemType t, LWItemID p) { return self() ? self()->first(t, p) : nullptr; };
   itemInfo_.next = [](LWItemID i) { return self() ? self()->next(i) : nullptr; };
   itemInfo_.parent = [](LWItemID i) -> LWItemID {
     return locked(static_cast<LWItemID>(nullptr), [i](Scene& s) -> LWItemID {
@@ -58,7 +58,7 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
       return it ? it->parent : nullptr;
     });
   };
-  itemInfo_.type = [](LWItemID i) -> LWItemType {
+  itemInfo_.type = [](LWItemID i) -> HostItemType {
     return locked(-1, [i](Scene& s) {
       const Item* it = s.find(i);
       return it ? it->type : -1;
@@ -70,7 +70,7 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
       return it ? it->name.c_str() : nullptr;
     });
   };
-  itemInfo_.param = [](LWItemID i, int which, LWTime t, LWDVector v) {
+  itemInfo_.param = [](LWItemID i, int which, HostTime t, HostVector v) {
     const Vec3 p = self() ? self()->param(i, which, t) : Vec3{0, 0, 0};
     for (int k = 0; k < 3; ++k) v[k] = p[static_cast<std::size_t>(k)];
   };
@@ -79,7 +79,7 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
   };
 
   objectFuncs_.numObjects = [] {
-    return locked(0, [](Scene& s) { return static_cast<int>(s.items(LWI_OBJECT).size()); });
+    return locked(0, [](Scene& s) { return static_cast<int>(s.items(hostapi::kObjectItem).size()); });
   };
   objectFuncs_.filename = [](int i) -> const char* {
     return locked(static_cast<const char*>(nullptr), [i](Scene& s) -> const char* {
@@ -93,13 +93,13 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
       return o && !o->refName.empty() ? o->refName.c_str() : nullptr;
     });
   };
-  objectFuncs_.numVMaps = [](LWID type) {
+  objectFuncs_.numVMaps = [](FourCC type) {
     return locked(0, [type](Scene& s) {
       auto it = s.vmaps_.find(type);
       return it == s.vmaps_.end() ? 0 : static_cast<int>(it->second.size());
     });
   };
-  objectFuncs_.vmapName = [](LWID type, int index) -> const char* {
+  objectFuncs_.vmapName = [](FourCC type, int index) -> const char* {
     return locked(static_cast<const char*>(nullptr), [type, index](Scene& s) -> const char* {
       auto it = s.vmaps_.find(type);
       if (it == s.vmaps_.end() || index < 0 || index >= static_cast<int>(it->second.size())) return nullptr;
@@ -108,26 +108,26 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
   };
 
   // Objects carry the geometry that the mesh service holds for them.
-  objectInfo_.meshInfo = [](LWItemID o, int frozen) -> LWMeshInfoID { return Meshes::meshInfo(o, frozen); };
+  objectInfo_.meshInfo = [](LWItemID o, int frozen) -> HostMeshID { return Meshes::meshInfo(o, frozen); };
 
-  sceneInfo_.renderCamera = [](LWTime) -> LWItemID {
+  sceneInfo_.renderCamera = [](HostTime) -> LWItemID {
     return locked(static_cast<LWItemID>(nullptr), [](Scene& s) -> LWItemID {
       const Item* c = s.renderCamera();
       return c ? c->id : nullptr;
     });
   };
 
-  cameraInfo_.zoomFactor = [](LWItemID c, LWTime t) {
+  cameraInfo_.zoomFactor = [](LWItemID c, HostTime t) {
     return locked(0.0, [c, t](Scene& s) {
       const Item* it = s.find(c);
-      return it && it->type == LWI_CAMERA ? it->zoom.value(t, kZoom) : 0.0;
+      return it && it->type == hostapi::kCameraItem ? it->zoom.value(t, kZoom) : 0.0;
     });
   };
-  cameraInfo_.fovAngles = [](LWItemID c, LWTime t, double* h, double* v) {
+  cameraInfo_.fovAngles = [](LWItemID c, HostTime t, double* h, double* v) {
     double fh = 0, fv = 0;
     locked(0, [&](Scene& s) {
       const Item* it = s.find(c);
-      if (!it || it->type != LWI_CAMERA) return 0;
+      if (!it || it->type != hostapi::kCameraItem) return 0;
       const double zoom = it->zoom.value(t, kZoom);
       if (zoom > 0 && it->height > 0) {
         fh = 2 * std::atan(it->width * it->pixelAspect.value(t, 1.0) / (it->height * zoom));
@@ -141,7 +141,7 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
   cameraInfo_.resolution = [](LWItemID c, int* w, int* h) {
     int cw = 0, ch = 0;
     locked(0, [&](Scene& s) {
-      if (const Item* it = s.find(c); it && it->type == LWI_CAMERA) {
+      if (const Item* it = s.find(c); it && it->type == hostapi::kCameraItem) {
         cw = it->width;
         ch = it->height;
       }
@@ -150,33 +150,33 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
     if (w) *w = cw;
     if (h) *h = ch;
   };
-  cameraInfo_.pixelAspect = [](LWItemID c, LWTime t) {
+  cameraInfo_.pixelAspect = [](LWItemID c, HostTime t) {
     return locked(1.0, [c, t](Scene& s) {
       const Item* it = s.find(c);
-      return it && it->type == LWI_CAMERA ? it->pixelAspect.value(t, 1.0) : 1.0;
+      return it && it->type == hostapi::kCameraItem ? it->pixelAspect.value(t, 1.0) : 1.0;
     });
   };
 
-  surfaceFuncs_.first = []() -> LWSurfaceID {
-    return locked(static_cast<LWSurfaceID>(nullptr), [](Scene& s) -> LWSurfaceID {
+  surfaceFuncs_.first = []() -> HostSurfaceID {
+    return locked(static_cast<HostSurfaceID>(nullptr), [](Scene& s) -> HostSurfaceID {
       return s.surfaces_.empty() ? nullptr : s.surfaces_.front().id;
     });
   };
-  surfaceFuncs_.next = [](LWSurfaceID id) -> LWSurfaceID {
-    return locked(static_cast<LWSurfaceID>(nullptr), [id](Scene& s) -> LWSurfaceID {
+  surfaceFuncs_.next = [](HostSurfaceID id) -> HostSurfaceID {
+    return locked(static_cast<HostSurfaceID>(nullptr), [id](Scene& s) -> HostSurfaceID {
       auto& list = s.surfaces_;
       for (auto it = list.begin(); it != list.end(); ++it)
         if (it->id == id) return ++it == list.end() ? nullptr : it->id;
       return nullptr;
     });
   };
-  surfaceFuncs_.name = [](LWSurfaceID id) -> const char* {
+  surfaceFuncs_.name = [](HostSurfaceID id) -> const char* {
     return locked(static_cast<const char*>(nullptr), [id](Scene& s) -> const char* {
       const Surface* f = s.surface(id);
       return f ? f->name.c_str() : nullptr;
     });
   };
-  surfaceFuncs_.sceneObject = [](LWSurfaceID id) -> const char* {
+  surfaceFuncs_.sceneObject = [](HostSurfaceID id) -> const char* {
     return locked(static_cast<const char*>(nullptr), [id](Scene& s) -> const char* {
       const Surface* f = s.surface(id);
       return f ? f->object.c_str() : nullptr;
@@ -185,14 +185,14 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
 
   sceneInfo_.numThreads = 1;
   refreshSceneInfo();
-  host.provide(LWITEMINFO_GLOBAL, &itemInfo_);
-  host.provide(LWOBJECTFUNCS_GLOBAL, &objectFuncs_);
-  host.provide(LWOBJECTINFO_GLOBAL, &objectInfo_);
-  host.provide(LWSCENEINFO_GLOBAL, &sceneInfo_);
-  host.provide(LWCAMERAINFO_GLOBAL, &cameraInfo_);
-  host.provide(LWTIMEINFO_GLOBAL, &time_);
-  host.provide(LWSERVERINFO_GLOBAL, &serverInfo_);
-  host.provide(LWSURFACEFUNCS_GLOBAL, &surfaceFuncs_);
+  host.provide(hostapi::kItemInfoGlobal, &itemInfo_);
+  host.provide(hostapi::kObjectFuncsGlobal, &objectFuncs_);
+  host.provide(hostapi::kObjectInfoGlobal, &objectInfo_);
+  host.provide(hostapi::kSceneInfoGlobal, &sceneInfo_);
+  host.provide(hostapi::kCameraInfoGlobal, &cameraInfo_);
+  host.provide(hostapi::kTimeInfoGlobal, &time_);
+  host.provide(hostapi::kServerInfoGlobal, &serverInfo_);
+  host.provide(hostapi::kSurfaceFuncsGlobal, &surfaceFuncs_);
 }
 
 Scene::~Scene() { instance.store(previous_); }
@@ -235,7 +235,7 @@ LWItemID Scene::addItem(int type, const std::string& name, LWItemID parent) {
 
 LWItemID Scene::addObject(const std::string& name, const std::string& fileName, const std::string& refName) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  LWItemID id = addItem(LWI_OBJECT, name);
+  LWItemID id = addItem(hostapi::kObjectItem, name);
   setObjectNames(id, fileName, refName);
   return id;
 }
@@ -307,15 +307,15 @@ bool Scene::hasItem(LWItemID id) const {
 
 const Scene::Item* Scene::ownerObject(const Item& bone) const {
   const Item* p = find(bone.parent);
-  for (int depth = 0; p && p->type == LWI_BONE && depth < kMaxDepth; ++depth) p = find(p->parent);
-  return p && p->type == LWI_OBJECT ? p : nullptr;
+  for (int depth = 0; p && p->type == hostapi::kBoneItem && depth < kMaxDepth; ++depth) p = find(p->parent);
+  return p && p->type == hostapi::kObjectItem ? p : nullptr;
 }
 
 LWItemID Scene::first(int type, LWItemID parent) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   for (const Item& i : items_) {
     if (i.type != type) continue;
-    if (type != LWI_BONE) return i.id;
+    if (type != hostapi::kBoneItem) return i.id;
     const Item* owner = ownerObject(i);
     if (parent && owner && owner->id == parent) return i.id;
   }
@@ -328,10 +328,10 @@ LWItemID Scene::next(LWItemID id) const {
   while (it != items_.end() && it->id != id) ++it;
   if (it == items_.end()) return nullptr;
   const Item& from = *it;
-  const Item* owner = from.type == LWI_BONE ? ownerObject(from) : nullptr;
+  const Item* owner = from.type == hostapi::kBoneItem ? ownerObject(from) : nullptr;
   for (++it; it != items_.end(); ++it) {
     if (it->type != from.type) continue;
-    if (from.type != LWI_BONE || ownerObject(*it) == owner) return it->id;
+    if (from.type != hostapi::kBoneItem || ownerObject(*it) == owner) return it->id;
   }
   return nullptr;
 }
@@ -353,7 +353,7 @@ const char* Scene::server(LWItemID id, const char* serverClass, int index) const
 const Scene::Item* Scene::object(int index) const {
   int n = 0;
   for (const Item& i : items_)
-    if (i.type == LWI_OBJECT && n++ == index) return &i;
+    if (i.type == hostapi::kObjectItem && n++ == index) return &i;
   return nullptr;
 }
 
@@ -393,17 +393,17 @@ Vec3 Scene::param(LWItemID id, int which, double time) const {
     return Vec3{c[0].value(time, fallback), c[1].value(time, fallback), c[2].value(time, fallback)};
   };
   switch (which) {
-    case LWIP_POSITION:
+    case hostapi::kParamPosition:
       return channels(item->position, 0);
-    case LWIP_ROTATION:
+    case hostapi::kParamRotation:
       return channels(item->rotation, 0);
-    case LWIP_SCALING:
+    case hostapi::kParamScaling:
       return channels(item->scaling, 1);
-    case LWIP_RIGHT:
-    case LWIP_UP:
-    case LWIP_FORWARD:
-      return unit(world(*item, time, false)[static_cast<std::size_t>(which - LWIP_RIGHT)]);
-    case LWIP_W_POSITION: {
+    case hostapi::kParamRight:
+    case hostapi::kParamUp:
+    case hostapi::kParamForward:
+      return unit(world(*item, time, false)[static_cast<std::size_t>(which - hostapi::kParamRight)]);
+    case hostapi::kParamWorldPosition: {
       const Matrix m = world(*item, time, true);
       return {m[3][0], m[3][1], m[3][2]};
     }
@@ -425,20 +425,20 @@ Vec3 Scene::toWorld(LWItemID id, const Vec3& point, double time) const {
 
 // ---------------------------------------------------------------- objects, surfaces, cameras, time
 
-void Scene::addVMap(LWID type, const std::string& name) {
+void Scene::addVMap(FourCC type, const std::string& name) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   vmaps_[type].push_back(name);
 }
 
-LWSurfaceID Scene::addSurface(const std::string& name, const std::string& objectRefName) {
+HostSurfaceID Scene::addSurface(const std::string& name, const std::string& objectRefName) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   // Ids are numbers, never addresses: the module only hands them back.
-  auto id = reinterpret_cast<LWSurfaceID>(static_cast<std::uintptr_t>(0x50000000u + ++serial_));
+  auto id = reinterpret_cast<HostSurfaceID>(static_cast<std::uintptr_t>(0x50000000u + ++serial_));
   surfaces_.push_back({id, name, objectRefName});
   return id;
 }
 
-const Scene::Surface* Scene::surface(LWSurfaceID id) const {
+const Scene::Surface* Scene::surface(HostSurfaceID id) const {
   for (const Surface& s : surfaces_)
     if (s.id == id) return &s;
   return nullptr;
@@ -447,7 +447,7 @@ const Scene::Surface* Scene::surface(LWSurfaceID id) const {
 const Scene::Item* Scene::renderCamera() const {
   if (const Item* c = find(renderCamera_)) return c;
   for (const Item& i : items_)
-    if (i.type == LWI_CAMERA) return &i;
+    if (i.type == hostapi::kCameraItem) return &i;
   return nullptr;
 }
 
@@ -460,7 +460,7 @@ void Scene::refreshSceneInfo() {
 
 void Scene::setRenderCamera(LWItemID camera) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  if (camera && at(camera).type != LWI_CAMERA) throw std::invalid_argument("simhost::Scene: not a camera");
+  if (camera && at(camera).type != hostapi::kCameraItem) throw std::invalid_argument("simhost::Scene: not a camera");
   renderCamera_ = camera;
   refreshSceneInfo();
 }

@@ -68,9 +68,9 @@ class Scene : public Service {
   // parents' scaling, rotation and position).
   Vec3 toWorld(LWItemID item, const Vec3& point, double time) const;
 
-  void addVMap(LWID type, const std::string& name);
+  void addVMap(FourCC type, const std::string& name);
   // A surface owned by the object of that reference name.
-  LWSurfaceID addSurface(const std::string& name, const std::string& objectRefName);
+  HostSurfaceID addSurface(const std::string& name, const std::string& objectRefName);
 
   // Without a render camera set, the first camera renders.
   void setRenderCamera(LWItemID camera);
@@ -110,7 +110,7 @@ class Scene : public Service {
     KeyedChannel pixelAspect;  // 1.0 without keys
   };
   struct Surface {
-    LWSurfaceID id;
+    HostSurfaceID id;
     std::string name;
     std::string object;
   };
@@ -137,13 +137,13 @@ class Scene : public Service {
   const Item* ownerObject(const Item& bone) const;
   const char* server(LWItemID item, const char* serverClass, int index) const;
   const Item* object(int index) const;
-  const Surface* surface(LWSurfaceID id) const;
+  const Surface* surface(HostSurfaceID id) const;
 
   Scene* previous_ = nullptr;
   mutable std::recursive_mutex mutex_;
   std::list<Item> items_;  // stable addresses for the names handed out
   std::vector<std::pair<std::string, std::string>> sceneServers_;
-  std::map<LWID, std::deque<std::string>> vmaps_;
+  std::map<FourCC, std::deque<std::string>> vmaps_;
   std::list<Surface> surfaces_;
   LWItemID renderCamera_ = nullptr;
   std::uint32_t serial_ = 0;

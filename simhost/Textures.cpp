@@ -15,7 +15,7 @@ Textures* Textures::self() { return instance.load(); }
 
 Textures::Textures(Host& host) : previous_(instance.exchange(this)) {
   // Every entry reaches the current service and answers neutrally when there is none.
-  textureFuncs_.firstLayer = [](LWTextureID t) -> LWTextureLayerID {
+  textureFuncs_.firstLayer = [](HostTextureID t) -> HostTextureLayerID {
     Textures* s = self();
     if (!s) return nullptr;
     std::lock_guard<std::mutex> g(s->mutex_);
@@ -23,16 +23,16 @@ Textures::Textures(Host& host) : previous_(instance.exchange(this)) {
       if (l.texture == t) return l.id;
     return nullptr;
   };
-  textureFuncs_.lastLayer = [](LWTextureID t) -> LWTextureLayerID {
+  textureFuncs_.lastLayer = [](HostTextureID t) -> HostTextureLayerID {
     Textures* s = self();
     if (!s) return nullptr;
     std::lock_guard<std::mutex> g(s->mutex_);
-    LWTextureLayerID last = nullptr;
+    HostTextureLayerID last = nullptr;
     for (const Layer& l : s->layers_)
       if (l.texture == t) last = l.id;
     return last;
   };
-  textureFuncs_.nextLayer = [](LWTextureID t, LWTextureLayerID layer) -> LWTextureLayerID {
+  textureFuncs_.nextLayer = [](HostTextureID t, HostTextureLayerID layer) -> HostTextureLayerID {
     Textures* s = self();
     if (!s) return nullptr;
     std::lock_guard<std::mutex> g(s->mutex_);
@@ -44,24 +44,24 @@ Textures::Textures(Host& host) : previous_(instance.exchange(this)) {
     }
     return nullptr;
   };
-  textureFuncs_.layerAdd = [](LWTextureID t, int type) -> LWTextureLayerID {
+  textureFuncs_.layerAdd = [](HostTextureID t, int type) -> HostTextureLayerID {
     Textures* s = self();
     if (!s) return nullptr;
     std::lock_guard<std::mutex> g(s->mutex_);
     return s->refuseAdds_ ? nullptr : s->add(t, type);
   };
-  textureFuncs_.layerType = [](LWTextureLayerID layer) -> int {
+  textureFuncs_.layerType = [](HostTextureLayerID layer) -> int {
     Textures* s = self();
     if (!s) return -1;
     std::lock_guard<std::mutex> g(s->mutex_);
     const Layer* l = s->find(layer);
     return l ? l->type : -1;
   };
-  textureFuncs_.getParam = [](LWTextureLayerID layer, int tag, void* value) -> int {
+  textureFuncs_.getParam = [](HostTextureLayerID layer, int tag, void* value) -> int {
     Textures* s = self();
     return s && value && s->param(layer, tag, value) ? 1 : 0;
   };
-  textureFuncs_.setParam = [](LWTextureLayerID layer, int tag, const void* value) -> int {
+  textureFuncs_.setParam = [](HostTextureLayerID layer, int tag, const void* value) -> int {
     Textures* s = self();
     if (!s || !value || !tagSize(tag)) return 0;
     std::lock_guard<std::mutex> g(s->mutex_);
@@ -77,8 +77,8 @@ Textures::Textures(Host& host) : previous_(instance.exchange(this)) {
       s->refreshes_.push_back(client);
     }
   };
-  host.provide(LWTEXTUREFUNCS_GLOBAL, &textureFuncs_);
-  host.provide(LWTXTREDFUNCS_GLOBAL, &editorFuncs_);
+  host.provide(hostapi::kTextureFuncsGlobal, &textureFuncs_);
+  host.provide(hostapi::kTextureEditorGlobal, &editorFuncs_);
 }
 
 Textures::~Textures() { instance.store(previous_); }
@@ -91,29 +91,29 @@ std::size_t Textures::tagSize(int tag) {
   return 0;
 }
 
-LWTextureID Textures::addTexture() {
+HostTextureID Textures::addTexture() {
   std::lock_guard<std::mutex> g(mutex_);
   // Ids are numbers, never addresses.
-  auto id = reinterpret_cast<LWTextureID>(static_cast<std::uintptr_t>(0x60000000u + ++serial_));
+  auto id = reinterpret_cast<HostTextureID>(static_cast<std::uintptr_t>(0x60000000u + ++serial_));
   textures_.insert(id);
   return id;
 }
 
-LWTextureLayerID Textures::add(LWTextureID texture, int type) {
+HostTextureLayerID Textures::add(HostTextureID texture, int type) {
   if (!textures_.count(texture)) return nullptr;
-  auto id = reinterpret_cast<LWTextureLayerID>(static_cast<std::uintptr_t>(0x68000000u + ++serial_));
+  auto id = reinterpret_cast<HostTextureLayerID>(static_cast<std::uintptr_t>(0x68000000u + ++serial_));
   layers_.push_back({id, texture, type, {}});
   return id;
 }
 
-LWTextureLayerID Textures::addLayer(LWTextureID texture, int type) {
+HostTextureLayerID Textures::addLayer(HostTextureID texture, int type) {
   std::lock_guard<std::mutex> g(mutex_);
   return add(texture, type);
 }
 
-std::vector<LWTextureLayerID> Textures::layers(LWTextureID texture) const {
+std::vector<HostTextureLayerID> Textures::layers(HostTextureID texture) const {
   std::lock_guard<std::mutex> g(mutex_);
-  std::vector<LWTextureLayerID> out;
+  std::vector<HostTextureLayerID> out;
   for (const Layer& l : layers_)
     if (l.texture == texture) out.push_back(l.id);
   return out;
@@ -124,15 +124,15 @@ void Textures::refuseLayerAdds(bool refuse) {
   refuseAdds_ = refuse;
 }
 
-Textures::Layer* Textures::find(LWTextureLayerID id) {
+Textures::Layer* Textures::find(HostTextureLayerID id) {
   for (Layer& l : layers_)
     if (id && l.id == id) return &l;
   return nullptr;
 }
 
-const Textures::Layer* Textures::find(LWTextureLayerID id) const { return const_cast<Textures*>(this)->find(id); }
+const Textures::Layer* Textures::find(HostTextureLayerID id) const { return const_cast<Textures*>(this)->find(id); }
 
-bool Textures::param(LWTextureLayerID layer, int tag, void* value) const {
+bool Textures::param(HostTextureLayerID layer, int tag, void* value) const {
   std::lock_guard<std::mutex> g(mutex_);
   const Layer* l = find(layer);
   if (!l) return false;
@@ -142,11 +142,11 @@ bool Textures::param(LWTextureLayerID layer, int tag, void* value) const {
   return true;
 }
 
-void Textures::setParam(LWTextureLayerID layer, int tag, const void* value) {
+void Textures::setParam(HostTextureLayerID layer, int tag, const void* value) {
   textureFuncs_.setParam(layer, tag, value);
 }
 
-void Textures::withhold(LWTextureLayerID layer, int tag) {
+void Textures::withhold(HostTextureLayerID layer, int tag) {
   std::lock_guard<std::mutex> g(mutex_);
   if (Layer* l = find(layer)) l->params.erase(tag);
 }

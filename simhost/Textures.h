@@ -22,39 +22,39 @@ class Textures : public Service {
   explicit Textures(Host& host);
   ~Textures() override;
 
-  LWTextureID addTexture();
+  HostTextureID addTexture();
   // A layer appended as the layer-add entry does; null for an unknown texture.
-  LWTextureLayerID addLayer(LWTextureID texture, int type);
-  std::vector<LWTextureLayerID> layers(LWTextureID texture) const;
+  HostTextureLayerID addLayer(HostTextureID texture, int type);
+  std::vector<HostTextureLayerID> layers(HostTextureID texture) const;
   // While set, the layer-add entry answers null.
   void refuseLayerAdds(bool refuse);
 
   // Bytes of the value a tag carries; 0 for a tag this host does not know.
   static std::size_t tagSize(int tag);
   // The layer's value of the tag into value (tagSize bytes); false when it has none.
-  bool param(LWTextureLayerID layer, int tag, void* value) const;
-  void setParam(LWTextureLayerID layer, int tag, const void* value);
+  bool param(HostTextureLayerID layer, int tag, void* value) const;
+  void setParam(HostTextureLayerID layer, int tag, const void* value);
   // The get entry reports nothing for the tag until it is set again.
-  void withhold(LWTextureLayerID layer, int tag);
+  void withhold(HostTextureLayerID layer, int tag);
 
   // Texture editor refreshes, with the client each was asked for.
   std::vector<void*> refreshes() const;
 
  private:
   struct Layer {
-    LWTextureLayerID id;
-    LWTextureID texture;
+    HostTextureLayerID id;
+    HostTextureID texture;
     int type;
     std::map<int, std::vector<unsigned char>> params;
   };
   static Textures* self();
-  Layer* find(LWTextureLayerID id);
-  const Layer* find(LWTextureLayerID id) const;
-  LWTextureLayerID add(LWTextureID texture, int type);
+  Layer* find(HostTextureLayerID id);
+  const Layer* find(HostTextureLayerID id) const;
+  HostTextureLayerID add(HostTextureID texture, int type);
 
   Textures* previous_ = nullptr;
   mutable std::mutex mutex_;
-  std::set<LWTextureID> textures_;
+  std::set<HostTextureID> textures_;
   std::list<Layer> layers_;
   std::uintptr_t serial_ = 0;
   bool refuseAdds_ = false;

@@ -129,8 +129,8 @@ XPanels::Value XPanels::Panel::value(unsigned long id) const {
   Value v;
   const DataRow* d = dataRow(id);
   if (!d) return v;
-  v.kind = kindOf(d->datatype);
-  if (type == LWXP_FORM) {
+  v.kind = kindOf(d->dataType);
+  if (type == hostapi::kFormPanel) {
     if (auto it = form.find(id); it != form.end()) {
       v = it->second;
       v.present = true;
@@ -234,11 +234,11 @@ void XPanels::Panel::readAll() const {
 int XPanels::Panel::setValue(unsigned long id, const Value& in) {
   const DataRow* d = dataRow(id);
   if (!d) throw std::logic_error("simhost: control " + std::to_string(id) + " holds no value");
-  Kind kind = kindOf(d->datatype);
+  Kind kind = kindOf(d->dataType);
   if (kind == Kind::Envelope || kind == Kind::None)
     throw std::logic_error("simhost: the user cannot type into control " + std::to_string(id));
-  int code = LWXPRC_DFLT;
-  if (type == LWXP_FORM) {
+  int code = hostapi::kRefreshDefault;
+  if (type == hostapi::kFormPanel) {
     Value v = in;
     v.kind = kind;
     v.present = true;
@@ -253,11 +253,11 @@ int XPanels::Panel::setValue(unsigned long id, const Value& in) {
   }
   lastRefreshCode = code;
   if (destroyed) return code;
-  if (changeNotify) changeNotify(this->id(), id, id, LWXPEVENT_VALUE);
+  if (changeNotify) changeNotify(this->id(), id, id, hostapi::kChangeValue);
   if (destroyed) return code;
   lastRefreshed = refreshedBy(id);
   for (unsigned long r : lastRefreshed) (void)value(r);
-  if (code == LWXPRC_FULL) readAll();
+  if (code == hostapi::kRefreshFull) readAll();
   return code;
 }
 
@@ -288,7 +288,7 @@ int XPanels::Panel::setText(unsigned long id, const std::string& text) {
 void XPanels::Panel::pickRow(unsigned long id, int row) {
   if (auto it = popCommands.find(id); it != popCommands.end() && it->second) {
     it->second(this->id(), static_cast<int>(id), row);
-    if (!destroyed && changeNotify) changeNotify(this->id(), id, id, LWXPEVENT_HIT);
+    if (!destroyed && changeNotify) changeNotify(this->id(), id, id, hostapi::kChangeHit);
     return;
   }
   setInt(id, row);
@@ -296,7 +296,7 @@ void XPanels::Panel::pickRow(unsigned long id, int row) {
 
 void XPanels::Panel::press(unsigned long id) {
   if (auto it = buttons.find(id); it != buttons.end() && it->second) it->second(this->id(), static_cast<int>(id));
-  if (!destroyed && changeNotify) changeNotify(this->id(), id, id, LWXPEVENT_HIT);
+  if (!destroyed && changeNotify) changeNotify(this->id(), id, id, hostapi::kChangeHit);
 }
 
 const Drawing& XPanels::Panel::draw(unsigned long id, int width, int height) {
@@ -320,7 +320,7 @@ XPanels::XPanels(Host& host) {
   drawTable_.textWidth = &XPanels::textWidth;
   drawTable_.drawText = &XPanels::drawText;
   table_.version = 4;
-  table_.drawf = &drawTable_;
+  table_.drawFuncs = &drawTable_;
   table_.create = &XPanels::create;
   table_.destroy = &XPanels::destroy;
   table_.describe = &XPanels::describe;
@@ -334,7 +334,7 @@ XPanels::XPanels(Host& host) {
   table_.post = &XPanels::post;
   table_.open = &XPanels::open;
   instance.store(this);
-  host.provide(LWXPANELFUNCS_GLOBAL, &table_);
+  host.provide(hostapi::kXPanelGlobal, &table_);
 }
 
 XPanels::~XPanels() {
@@ -366,7 +366,7 @@ void XPanels::destroyPanel(Panel& p) {
   }
 }
 
-void XPanels::applyHints(Panel& p, const LWXPanelHint* hints, int depth) {
+void XPanels::applyHints(Panel& p, const XPanelHintWord* hints, int depth) {
   if (!hints || depth > kMaxDepth) return;
   std::size_t i = 0;
   for (;;) {
@@ -381,8 +381,8 @@ void XPanels::applyHints(Panel& p, const LWXPanelHint* hints, int depth) {
       while (word(hints[i]) != 0) h.list.push_back(word(hints[i++]));
       ++i;
     }
-    if (tag == XPH_CALL) {
-      applyHints(p, static_cast<const LWXPanelHint*>(h.args.size() > 1 ? h.args[1] : nullptr), depth + 1);
+    if (tag == hostapi::kHintCall) {
+      applyHints(p, static_cast<const XPanelHintWord*>(h.args.size() > 1 ? h.args[1] : nullptr), depth + 1);
       continue;
     }
     p.hints.push_back(h);
@@ -394,25 +394,25 @@ void XPanels::interpret(Panel& p, const Hint& h) {
   unsigned long id = h.word(0);
   auto arg = [&](std::size_t k) { return k < h.args.size() ? h.args[k] : nullptr; };
   switch (h.code()) {
-    case (XPH_LABEL >> 8) & 0xFFFF: {
+    case (hostapi::kHintLabel >> 8) & 0xFFFF: {
       const char* text = static_cast<const char*>(arg(1));
       p.labels[id] = text ? text : "";
       break;
     }
-    case (XPH_DELETE >> 8) & 0xFFFF: p.deleted.insert(id); break;
-    case (XPH_LINK >> 8) & 0xFFFF: {
+    case (hostapi::kHintDelete >> 8) & 0xFFFF: p.deleted.insert(id); break;
+    case (hostapi::kHintLink >> 8) & 0xFFFF: {
       auto& l = p.links[id];
       l.insert(l.end(), h.list.begin(), h.list.end());
       break;
     }
-    case (XPH_STRLIST >> 8) & 0xFFFF: p.strings[id] = static_cast<const char* const*>(arg(1)); break;
-    case (XPH_BUTNOTIFY >> 8) & 0xFFFF: p.buttons[id] = reinterpret_cast<LWXPBtnClickFunc*>(arg(1)); break;
-    case (XPH_POPCMD >> 8) & 0xFFFF: p.popCommands[id] = reinterpret_cast<LWXPPopCmdFunc*>(arg(1)); break;
-    case (XPH_POPFUNCS >> 8) & 0xFFFF:
-      p.popFuncs[id] = {reinterpret_cast<LWXPPopCountFunc*>(arg(1)), reinterpret_cast<LWXPPopNameFunc*>(arg(2))};
+    case (hostapi::kHintStringList >> 8) & 0xFFFF: p.strings[id] = static_cast<const char* const*>(arg(1)); break;
+    case (hostapi::kHintButton >> 8) & 0xFFFF: p.buttons[id] = reinterpret_cast<XPanelButtonFunc*>(arg(1)); break;
+    case (hostapi::kHintPopCommand >> 8) & 0xFFFF: p.popCommands[id] = reinterpret_cast<XPanelPopCommandFunc*>(arg(1)); break;
+    case (hostapi::kHintPopFunctions >> 8) & 0xFFFF:
+      p.popFuncs[id] = {reinterpret_cast<XPanelPopCountFunc*>(arg(1)), reinterpret_cast<XPanelPopNameFunc*>(arg(2))};
       break;
-    case (XPH_DRAWCBFUNC >> 8) & 0xFFFF: p.drawFuncs[id] = reinterpret_cast<LWXPControlDrawFunc*>(arg(1)); break;
-    case (XPH_ENABLE >> 8) & 0xFFFF: {
+    case (hostapi::kHintDraw >> 8) & 0xFFFF: p.drawFuncs[id] = reinterpret_cast<XPanelDrawFunc*>(arg(1)); break;
+    case (hostapi::kHintEnable >> 8) & 0xFFFF: {
       Enable e;
       e.controller = id;
       if (const char* m = static_cast<const char*>(arg(1))) e.message = m;
@@ -421,15 +421,15 @@ void XPanels::interpret(Panel& p, const Hint& h) {
       p.enables.push_back(std::move(e));
       break;
     }
-    case (XPH_GROUP >> 8) & 0xFFFF: p.containers[id] = Container{Container::Group, 0, nullptr, h.list}; break;
-    case (XPH_TABS >> 8) & 0xFFFF: p.containers[id] = Container{Container::Tabs, 0, nullptr, h.list}; break;
-    case (XPH_STACK >> 8) & 0xFFFF:
+    case (hostapi::kHintGroup >> 8) & 0xFFFF: p.containers[id] = Container{Container::Group, 0, nullptr, h.list}; break;
+    case (hostapi::kHintTabs >> 8) & 0xFFFF: p.containers[id] = Container{Container::Tabs, 0, nullptr, h.list}; break;
+    case (hostapi::kHintStack >> 8) & 0xFFFF:
       p.containers[id] = Container{Container::Stack, h.word(1), static_cast<const int*>(arg(2)), h.list};
       break;
-    case (XPH_ORDER >> 8) & 0xFFFF: p.order = h.list; break;
-    case (XPH_CHGNOTIFY >> 8) & 0xFFFF: p.changeNotify = reinterpret_cast<LWXPChangeNotifyFunc*>(arg(0)); break;
-    case (XPH_DESTROYNOTIFY >> 8) & 0xFFFF:
-      p.destroyNotify = reinterpret_cast<LWXPDestroyNotifyFunc*>(arg(0));
+    case (hostapi::kHintOrder >> 8) & 0xFFFF: p.order = h.list; break;
+    case (hostapi::kHintChangeNotify >> 8) & 0xFFFF: p.changeNotify = reinterpret_cast<XPanelChangeFunc*>(arg(0)); break;
+    case (hostapi::kHintDestroyNotify >> 8) & 0xFFFF:
+      p.destroyNotify = reinterpret_cast<XPanelDestroyFunc*>(arg(0));
       break;
     default: break;  // kept in `hints` only: layout, limits, file requests, thumbnails
   }
@@ -437,11 +437,11 @@ void XPanels::interpret(Panel& p, const Hint& h) {
 
 LWXPanelID XPanels::create(int type, const LWXPanelControl* controls) {
   XPanels* me = self();
-  if (!me || (type != LWXP_VIEW && type != LWXP_FORM)) return nullptr;
+  if (!me || (type != hostapi::kViewPanel && type != hostapi::kFormPanel)) return nullptr;
   auto p = std::make_unique<Panel>();
   p->type = type;
   for (const LWXPanelControl* c = controls; c && c->cid; ++c)
-    p->controls.push_back({c->cid, c->label ? c->label : "", c->ctrlclass ? c->ctrlclass : ""});
+    p->controls.push_back({c->cid, c->label ? c->label : "", c->controlClass ? c->controlClass : ""});
   return me->panels_.add(std::move(p)).id();
 }
 
@@ -451,19 +451,19 @@ void XPanels::destroy(LWXPanelID id) {
   if (Panel* p = me->livePanel(id)) me->destroyPanel(*p);
 }
 
-void XPanels::describe(LWXPanelID id, const LWXPanelDataDesc* desc, LWXPGetFunc* get, LWXPSetFunc* set) {
+void XPanels::describe(LWXPanelID id, const LWXPanelDataDesc* desc, XPanelGetFunc* get, XPanelSetFunc* set) {
   XPanels* me = self();
   if (!me) return;
   Panel* p = me->livePanel(id);
   if (!p) return;
   p->data.clear();
   for (const LWXPanelDataDesc* d = desc; d && d->vid; ++d)
-    p->data.push_back({d->vid, d->name ? d->name : "", d->datatype ? d->datatype : ""});
+    p->data.push_back({d->vid, d->name ? d->name : "", d->dataType ? d->dataType : ""});
   p->get = get;
   p->set = set;
 }
 
-void XPanels::hint(LWXPanelID id, unsigned long, const LWXPanelHint* hints) {
+void XPanels::hint(LWXPanelID id, unsigned long, const XPanelHintWord* hints) {
   // The system's hints name their controls themselves; the id argument is always 0.
   XPanels* me = self();
   if (!me) return;
@@ -491,7 +491,7 @@ void* XPanels::formGet(LWXPanelID id, unsigned long vid) {
   const Panel::DataRow* d = p->dataRow(vid);
   if (!d) return nullptr;
   Value& v = p->form[vid];
-  v.kind = kindOf(d->datatype);
+  v.kind = kindOf(d->dataType);
   switch (v.kind) {
     case Kind::Int: return &v.i;
     case Kind::Float:
@@ -511,7 +511,7 @@ void XPanels::formSet(LWXPanelID id, unsigned long vid, void* value) {
   const Panel::DataRow* d = p->dataRow(vid);
   if (!d) return;
   Value& v = p->form[vid];
-  v.kind = kindOf(d->datatype);
+  v.kind = kindOf(d->dataType);
   v.present = true;
   switch (v.kind) {
     case Kind::Int: v.i = *static_cast<const int*>(value); break;
@@ -562,7 +562,7 @@ int XPanels::open(LWXPanelID id) {
   return 1;
 }
 
-Drawing* XPanels::areaDrawing(LWXPDrAreaID area) {
+Drawing* XPanels::areaDrawing(XPanelDrawRegion area) {
   auto* a = static_cast<Panel::Area*>(area);
   if (!a || !a->panel || a->panel->destroyed) {
     if (XPanels* me = self()) ++me->stale_;
@@ -571,21 +571,21 @@ Drawing* XPanels::areaDrawing(LWXPDrAreaID area) {
   return &a->panel->drawings[a->cid];
 }
 
-void XPanels::drawRGBPixel(LWXPDrAreaID area, int r, int g, int b, int x, int y) {
+void XPanels::drawRGBPixel(XPanelDrawRegion area, int r, int g, int b, int x, int y) {
   if (Drawing* d = areaDrawing(area)) d->pixel(r, g, b, x, y);
 }
 
-void XPanels::drawBox(LWXPDrAreaID area, int colour, int x, int y, int w, int h) {
+void XPanels::drawBox(XPanelDrawRegion area, int colour, int x, int y, int w, int h) {
   if (Drawing* d = areaDrawing(area)) d->paletteBox(colour, x, y, w, h);
 }
 
-void XPanels::drawRGBBox(LWXPDrAreaID area, int r, int g, int b, int x, int y, int w, int h) {
+void XPanels::drawRGBBox(XPanelDrawRegion area, int r, int g, int b, int x, int y, int w, int h) {
   if (Drawing* d = areaDrawing(area)) d->box(r, g, b, x, y, w, h);
 }
 
-int XPanels::textWidth(LWXPDrAreaID, const char* text) { return Drawing::textWidth(text); }
+int XPanels::textWidth(XPanelDrawRegion, const char* text) { return Drawing::textWidth(text); }
 
-void XPanels::drawText(LWXPDrAreaID area, const char* text, int colour, int x, int y) {
+void XPanels::drawText(XPanelDrawRegion area, const char* text, int colour, int x, int y) {
   if (Drawing* d = areaDrawing(area)) d->text(text, colour, x, y);
 }
 

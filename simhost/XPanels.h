@@ -27,7 +27,7 @@ class XPanels : public Service {
   // How a data type exchanges its value: int, double, three doubles, a text, or (for
   // envelope types, "...-env") the host parameter id as a pointer.
   enum class Kind { None, Int, Float, Float3, Text, Envelope };
-  static Kind kindOf(const std::string& datatype);
+  static Kind kindOf(const std::string& dataType);
 
   struct Value {
     Kind kind = Kind::None;
@@ -69,18 +69,18 @@ class XPanels : public Service {
     };
     struct DataRow {
       unsigned long vid;
-      std::string name, datatype;
+      std::string name, dataType;
     };
     struct Area {
       Panel* panel;
       unsigned long cid;
     };
 
-    int type = 0;  // LWXP_VIEW or LWXP_FORM
+    int type = 0;  // hostapi::kViewPanel or hostapi::kFormPanel
     std::vector<ControlRow> controls;
     std::vector<DataRow> data;
-    LWXPGetFunc* get = nullptr;
-    LWXPSetFunc* set = nullptr;
+    XPanelGetFunc* get = nullptr;
+    XPanelSetFunc* set = nullptr;
     void* instance = nullptr;
     std::map<unsigned long, void*> userData;  // id 0: the panel's
     std::map<unsigned long, Value> form;      // values of a form panel
@@ -90,15 +90,15 @@ class XPanels : public Service {
     std::set<unsigned long> deleted;
     std::map<unsigned long, std::vector<unsigned long>> links;
     std::map<unsigned long, const char* const*> strings;
-    std::map<unsigned long, LWXPBtnClickFunc*> buttons;
-    std::map<unsigned long, LWXPPopCmdFunc*> popCommands;
-    std::map<unsigned long, std::pair<LWXPPopCountFunc*, LWXPPopNameFunc*>> popFuncs;
-    std::map<unsigned long, LWXPControlDrawFunc*> drawFuncs;
+    std::map<unsigned long, XPanelButtonFunc*> buttons;
+    std::map<unsigned long, XPanelPopCommandFunc*> popCommands;
+    std::map<unsigned long, std::pair<XPanelPopCountFunc*, XPanelPopNameFunc*>> popFuncs;
+    std::map<unsigned long, XPanelDrawFunc*> drawFuncs;
     std::map<unsigned long, Container> containers;
     std::vector<Enable> enables;
     std::vector<unsigned long> order;
-    LWXPChangeNotifyFunc* changeNotify = nullptr;
-    LWXPDestroyNotifyFunc* destroyNotify = nullptr;
+    XPanelChangeFunc* changeNotify = nullptr;
+    XPanelDestroyFunc* destroyNotify = nullptr;
 
     bool isOpen = false;
     int opens = 0, posts = 0, refreshes = 0;
@@ -193,14 +193,14 @@ class XPanels : public Service {
  private:
   static XPanels* self();
   Panel* livePanel(LWXPanelID id);
-  void applyHints(Panel& p, const LWXPanelHint* hints, int depth);
+  void applyHints(Panel& p, const XPanelHintWord* hints, int depth);
   void interpret(Panel& p, const Hint& h);
   void destroyPanel(Panel& p);
 
   static LWXPanelID create(int type, const LWXPanelControl* controls);
   static void destroy(LWXPanelID);
-  static void describe(LWXPanelID, const LWXPanelDataDesc*, LWXPGetFunc*, LWXPSetFunc*);
-  static void hint(LWXPanelID, unsigned long id, const LWXPanelHint* hints);
+  static void describe(LWXPanelID, const LWXPanelDataDesc*, XPanelGetFunc*, XPanelSetFunc*);
+  static void hint(LWXPanelID, unsigned long id, const XPanelHintWord* hints);
   static void* getData(LWXPanelID, unsigned long id);
   static void setData(LWXPanelID, unsigned long id, void* data);
   static void* formGet(LWXPanelID, unsigned long vid);
@@ -210,12 +210,12 @@ class XPanels : public Service {
   static int post(LWXPanelID);
   static int open(LWXPanelID);
 
-  static void drawRGBPixel(LWXPDrAreaID, int, int, int, int, int);
-  static void drawBox(LWXPDrAreaID, int, int, int, int, int);
-  static void drawRGBBox(LWXPDrAreaID, int, int, int, int, int, int, int);
-  static int textWidth(LWXPDrAreaID, const char*);
-  static void drawText(LWXPDrAreaID, const char*, int, int, int);
-  static Drawing* areaDrawing(LWXPDrAreaID area);
+  static void drawRGBPixel(XPanelDrawRegion, int, int, int, int, int);
+  static void drawBox(XPanelDrawRegion, int, int, int, int, int);
+  static void drawRGBBox(XPanelDrawRegion, int, int, int, int, int, int, int);
+  static int textWidth(XPanelDrawRegion, const char*);
+  static void drawText(XPanelDrawRegion, const char*, int, int, int);
+  static Drawing* areaDrawing(XPanelDrawRegion area);
 
   RecordList<Panel> panels_;
   SessionScript<Panel> script_;

@@ -37,7 +37,7 @@ struct PreviewPanel : hkit::XPanelInterface {
   PreviewPanel() {
     static const LWXPanelControl controls[] = {{kPreviewId, "Preview", "dThumbnail"}, {0, nullptr, nullptr}};
     static const LWXPanelDataDesc data[] = {{0, nullptr, nullptr}};
-    static const LWXPanelHint hints[] = {hkit::xpWord(XPH_DRAWCBFUNC), hkit::xpWord(kPreviewId),
+    static const XPanelHintWord hints[] = {hkit::xpWord(hostapi::kHintDraw), hkit::xpWord(kPreviewId),
                                          hkit::xpFunc(&hkit::XPanelInterface::LWXPanelControlDrawFunc), nullptr};
     CreateViewXPanel(controls, data, hints, true);
   }

@@ -217,7 +217,7 @@ class Corrector : public ::testing::Test {
   simhost::Host host;
 };
 
-const LWBlockIdent kSICC{LWBLOCKID('S', 'I', 'C', 'C'), "SimpleColourCorrection"};
+const LWBlockIdent kSICC{hostapi::fourCC('S', 'I', 'C', 'C'), "SimpleColourCorrection"};
 const LWBlockIdent kSICCTable[] = {kSICC, {0, nullptr}};
 
 std::vector<std::uint8_t> saveAsItem(SimpleColourCorrector& c) {
@@ -251,10 +251,10 @@ TEST_F(Corrector, OwnsAGroupOfFiveParameters) {
       const char* name;
       int type;
       double value;
-    } expected[] = {{c.GetBrightness(), "Brightness", LWVP_PERCENT, 1.0}, {c.GetContrast(), "Contrast", LWVP_PERCENT, 1.0},
-                    {c.GetHue(), "Hue", LWVP_ANGLE, 0.0},                  {c.GetSaturation(), "Saturation", LWVP_PERCENT, 1.0},
-                    {c.GetGamma(), "Gamma", LWVP_FLOAT, 1.0}};
-    std::vector<LWVParmID> ids;
+    } expected[] = {{c.GetBrightness(), "Brightness", hostapi::kParmPercent, 1.0}, {c.GetContrast(), "Contrast", hostapi::kParmPercent, 1.0},
+                    {c.GetHue(), "Hue", hostapi::kParmAngle, 0.0},                  {c.GetSaturation(), "Saturation", hostapi::kParmPercent, 1.0},
+                    {c.GetGamma(), "Gamma", hostapi::kParmFloat, 1.0}};
+    std::vector<HostParmID> ids;
     for (const Expected& e : expected) {
       SCOPED_TRACE(e.name);
       const simhost::ParameterInfo info = env().info(e.parm.getID());
@@ -393,15 +393,15 @@ TEST_F(Corrector, PanelValues) {
 
 TEST_F(Corrector, TheDefaultButtonResetsTheCorrectorOfItsPanel) {
   const LWXPanelControl controls[] = {{SimpleColourCorrector::kDefaultId, "Default", "vButton"}, {0, nullptr, nullptr}};
-  const LWXPanelHint hints[] = {hkit::xpWord(XPH_BUTNOTIFY), hkit::xpWord(SimpleColourCorrector::kDefaultId),
+  const XPanelHintWord hints[] = {hkit::xpWord(hostapi::kHintButton), hkit::xpWord(SimpleColourCorrector::kDefaultId),
                                 hkit::xpFunc(&SimpleColourCorrector::ClickDefaults), nullptr};
   SimpleColourCorrector c(nullptr, "zantoMap", true);
   c.GetSaturation().SetValue(0.0);
   simhost::XPanels& xpanels = host.service<simhost::XPanels>();
 
   hkit::XPanel withCorrector, without;
-  ASSERT_TRUE(withCorrector.Create(LWXP_VIEW, controls));
-  ASSERT_TRUE(without.Create(LWXP_VIEW, controls));
+  ASSERT_TRUE(withCorrector.Create(hostapi::kViewPanel, controls));
+  ASSERT_TRUE(without.Create(hostapi::kViewPanel, controls));
   withCorrector.Hint(0, hints);
   without.Hint(0, hints);
   withCorrector.SetUserData(SimpleColourCorrector::kDefaultId, &c);
@@ -472,7 +472,7 @@ TEST_F(Corrector, InvertReadsOnlyAOne) {
     hkit::SaveState s(w.state());
     s.beginBlk(kSICC, false);
     if (!invertBytes.empty()) {
-      s.beginBlk({LWBLOCKID('C', 'I', 'N', 'V'), "Invert"}, true);
+      s.beginBlk({hostapi::fourCC('C', 'I', 'N', 'V'), "Invert"}, true);
       s.writeU1(invertBytes.data(), static_cast<int>(invertBytes.size()));
       s.endBlk();
     }
@@ -512,8 +512,8 @@ TEST_F(Corrector, CopyTakesSettingsAndSnapshotButKeepsGroupsAndChanged) {
   int on = 1;
   a.DataSet(SimpleColourCorrector::kInvertId, &on);
   a.NewTime(0.0);
-  const LWChanGroupID bGroup = b.GetGroup();
-  const LWVParmID bBrightness = b.GetBrightness().getID();
+  const HostGroupID bGroup = b.GetGroup();
+  const HostParmID bBrightness = b.GetBrightness().getID();
   b.ClearChanged();
   b = a;
   EXPECT_EQ(b.GetGroup(), bGroup);
@@ -529,8 +529,8 @@ TEST_F(Corrector, CopyTakesSettingsAndSnapshotButKeepsGroupsAndChanged) {
 }
 
 TEST_F(Corrector, WithoutTheHostTheCorrectorStillCorrects) {
-  host.withhold(LWVPARMFUNCS_GLOBAL);
-  host.withhold(LWENVELOPEFUNCS_GLOBAL);
+  host.withhold(hostapi::kVParmGlobal);
+  host.withhold(hostapi::kEnvelopeGlobal);
   SimpleColourCorrector c(nullptr, "zantoMap", true);
   EXPECT_EQ(c.GetGroup(), nullptr);
   EXPECT_EQ(c.DataGet(SimpleColourCorrector::kGammaId), nullptr);

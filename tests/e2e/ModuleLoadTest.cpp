@@ -36,13 +36,13 @@ TEST(ModuleLoad, DescriptorBytesAndTerminatedServerList) {
   for (int i = 12; i < 16; ++i) EXPECT_EQ(bytes[i], 0) << i;
   for (int i = 40; i < 64; ++i) EXPECT_EQ(bytes[i], 0) << i;
   // Start-up stored its array in the descriptor and it ends with an all-zero record.
-  ASSERT_EQ(module.descriptor()->serverDefs, module.serverData());
-  const ServerRecord* r = module.descriptor()->serverDefs;
+  ASSERT_EQ(module.descriptor()->servers, module.serverData());
+  const ServerRecord* r = module.descriptor()->servers;
   size_t n = module.servers().size();
   EXPECT_EQ(r[n].className, nullptr);
   EXPECT_EQ(r[n].name, nullptr);
   EXPECT_EQ(r[n].activate, nullptr);
-  EXPECT_EQ(r[n].tagInfo, nullptr);
+  EXPECT_EQ(r[n].tags, nullptr);
   for (const ServerRecord& s : module.servers()) {
     EXPECT_NE(s.name, nullptr);
     EXPECT_NE(s.activate, nullptr);

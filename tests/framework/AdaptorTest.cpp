@@ -48,7 +48,7 @@ struct Script {
 };
 Script script;
 
-const LWBlockIdent kValueBlock[] = {{LWBLOCKID('V', 'A', 'L', 'U'), "Value"}, {0, nullptr}};
+const LWBlockIdent kValueBlock[] = {{hostapi::fourCC('V', 'A', 'L', 'U'), "Value"}, {0, nullptr}};
 
 void failIfAsked(const char* what) {
   if (script.throwEverywhere) throw std::runtime_error(what);
@@ -57,7 +57,7 @@ void failIfAsked(const char* what) {
 // One test handler per host interface; each refuses, throws or counts on request.
 class TestTexture : public hkit::XPanelTextureHandler {
  public:
-  TestTexture(void*, void* context, const char** error) : XPanelTextureHandler(LWTEXTURE_HCLASS, context) {
+  TestTexture(void*, void* context, const char** error) : XPanelTextureHandler(hostapi::kTextureHandlerClass, context) {
     buffer.resize(4096);
     if (script.throwInConstructor) throw std::runtime_error("no memory for tiles");
     ownText = "refused by the layer";
@@ -72,7 +72,7 @@ class TestTexture : public hkit::XPanelTextureHandler {
   }
   const char* Load(const hkit::LoadState& state) override {
     failIfAsked("damaged block");
-    while (LWID id = state.findBlk(kValueBlock)) {
+    while (FourCC id = state.findBlk(kValueBlock)) {
       if (id == kValueBlock[0].id) state.readI4(&value, 1);
       state.endBlk();
     }
@@ -135,7 +135,7 @@ class TestTexture : public hkit::XPanelTextureHandler {
 
 class TestShader : public hkit::XPanelShaderHandler {
  public:
-  TestShader(void*, void* context, const char**) : XPanelShaderHandler(LWSHADER_HCLASS, context) {}
+  TestShader(void*, void* context, const char**) : XPanelShaderHandler(hostapi::kShaderHandlerClass, context) {}
   TestShader& operator=(const TestShader&) { return *this; }
   void Evaluate(LWShaderAccess* sa) override {
     if (sa->spotSize < 0) throw std::runtime_error("bad spot");
@@ -156,20 +156,20 @@ class TestNode : public hkit::XPanelNodeHandler {
       *error = script.refusal;
       return;
     }
-    output = outputFuncs.getGlobal()->create(getNode(), LWNODE_SCALAR, "Alpha");
+    output = outputFuncs.getGlobal()->create(getNode(), hostapi::kScalarConnection, "Alpha");
   }
   ~TestNode() override {
     if (auto* f = getOutputFuncs(); f && output) f->destroy(getNode(), output);
   }
   TestNode& operator=(const TestNode&) { return *this; }
-  void Evaluate(LWNodalAccess* na, NodeOutputID, NodeValue value) override {
+  void Evaluate(LWNodalAccess* na, HostOutputID, HostNodeValue value) override {
     if (na->spotSize < 0) throw std::runtime_error("bad spot");
     const double v = na->worldPos[1] * 3.0;
     getOutputFuncs()->setValue(value, &v);
   }
   void CustomPreview(int, int) override { failIfAsked("no preview"); }
 
-  NodeOutputID output = nullptr;
+  HostOutputID output = nullptr;
   Counted counted;
 };
 
@@ -183,9 +183,9 @@ class Adaptors : public ::testing::Test {
     script = Script{};
     Counted::live = 0;
     hkit::SetSuperGlobal(&simhost::Host::globalLookup);
-    ASSERT_EQ(texture.activate(5), AFUNC_OK);
-    ASSERT_EQ(shader.activate(4), AFUNC_OK);
-    ASSERT_EQ(node.activate(1), AFUNC_OK);
+    ASSERT_EQ(texture.activate(5), hostapi::kActivated);
+    ASSERT_EQ(shader.activate(4), hostapi::kActivated);
+    ASSERT_EQ(node.activate(1), hostapi::kActivated);
   }
   simhost::Messages& messages() { return host.service<simhost::Messages>(); }
   std::vector<simhost::Message> errors() { return messages().ofKind("error"); }
@@ -202,30 +202,30 @@ class Adaptors : public ::testing::Test {
 TEST_F(Adaptors, EachHandlerAcceptsExactlyItsVersion) {
   struct Case {
     simhost::HandlerKind kind;
-    ActivateFunc* activate;
+    ActivationFunc* activate;
     int version;
     int expected;
   } cases[] = {
-      {simhost::HandlerKind::Texture, &TexAdaptor::Activate, 4, AFUNC_BADVERSION},
-      {simhost::HandlerKind::Texture, &TexAdaptor::Activate, 5, AFUNC_OK},
-      {simhost::HandlerKind::Texture, &TexAdaptor::Activate, 6, AFUNC_BADVERSION},
-      {simhost::HandlerKind::Shader, &ShaAdaptor::Activate, 3, AFUNC_BADVERSION},
-      {simhost::HandlerKind::Shader, &ShaAdaptor::Activate, 4, AFUNC_OK},
-      {simhost::HandlerKind::Shader, &ShaAdaptor::Activate, 5, AFUNC_BADVERSION},
-      {simhost::HandlerKind::Node, &NodAdaptor::Activate, 0, AFUNC_BADVERSION},
-      {simhost::HandlerKind::Node, &NodAdaptor::Activate, 1, AFUNC_OK},
-      {simhost::HandlerKind::Node, &NodAdaptor::Activate, 2, AFUNC_BADVERSION},
+      {simhost::HandlerKind::Texture, &TexAdaptor::Activate, 4, hostapi::kVersionRefused},
+      {simhost::HandlerKind::Texture, &TexAdaptor::Activate, 5, hostapi::kActivated},
+      {simhost::HandlerKind::Texture, &TexAdaptor::Activate, 6, hostapi::kVersionRefused},
+      {simhost::HandlerKind::Shader, &ShaAdaptor::Activate, 3, hostapi::kVersionRefused},
+      {simhost::HandlerKind::Shader, &ShaAdaptor::Activate, 4, hostapi::kActivated},
+      {simhost::HandlerKind::Shader, &ShaAdaptor::Activate, 5, hostapi::kVersionRefused},
+      {simhost::HandlerKind::Node, &NodAdaptor::Activate, 0, hostapi::kVersionRefused},
+      {simhost::HandlerKind::Node, &NodAdaptor::Activate, 1, hostapi::kActivated},
+      {simhost::HandlerKind::Node, &NodAdaptor::Activate, 2, hostapi::kVersionRefused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(c.kind) << " version " << c.version);
     simhost::HandlerServer server(c.kind, c.activate);
     const int factsRead = host.lookups("System ID").transient;
     EXPECT_EQ(server.activate(c.version), c.expected);
-    const bool filled = c.expected == AFUNC_OK;
+    const bool filled = c.expected == hostapi::kActivated;
     // A refused version fills nothing and leaves the host facts unread.
     EXPECT_EQ(host.lookups("System ID").transient, factsRead + (filled ? 1 : 0));
     EXPECT_EQ(server.instanceFuncs().create != nullptr, filled);
-    EXPECT_EQ(server.instanceFuncs().descln != nullptr, filled);
+    EXPECT_EQ(server.instanceFuncs().descriptionLine != nullptr, filled);
     EXPECT_EQ(server.itemFuncs().useItems != nullptr, filled);
     EXPECT_EQ(server.renderFuncs().newTime != nullptr, filled);
     EXPECT_EQ(server.instanceFuncs().priv, nullptr);
@@ -250,11 +250,11 @@ TEST_F(Adaptors, EachHandlerAcceptsExactlyItsVersion) {
 
 TEST_F(Adaptors, ModelerKeepsTheHostsItemFunctions) {
   for (auto kind : {simhost::HandlerKind::Texture, simhost::HandlerKind::Node}) {
-    ActivateFunc* activate = kind == simhost::HandlerKind::Texture ? &TexAdaptor::Activate : &NodAdaptor::Activate;
+    ActivationFunc* activate = kind == simhost::HandlerKind::Texture ? &TexAdaptor::Activate : &NodAdaptor::Activate;
     const int version = kind == simhost::HandlerKind::Texture ? 5 : 1;
     host.setSystemID(simhost::Host::kModeler);
     simhost::HandlerServer modeler(kind, activate);
-    ASSERT_EQ(modeler.activate(version), AFUNC_OK);
+    ASSERT_EQ(modeler.activate(version), hostapi::kActivated);
     EXPECT_EQ(modeler.itemFuncs().useItems, nullptr);
     EXPECT_EQ(modeler.itemFuncs().changeID, nullptr);
     EXPECT_NE(modeler.instanceFuncs().create, nullptr);
@@ -262,12 +262,12 @@ TEST_F(Adaptors, ModelerKeepsTheHostsItemFunctions) {
 
     host.setSystemID(simhost::Host::kLayout);
     simhost::HandlerServer layout(kind, activate);
-    ASSERT_EQ(layout.activate(version), AFUNC_OK);
+    ASSERT_EQ(layout.activate(version), hostapi::kActivated);
     EXPECT_NE(layout.itemFuncs().useItems, nullptr);
     EXPECT_NE(layout.itemFuncs().changeID, nullptr);
     // A host without an item record gets none filled.
     simhost::HandlerServer noItems(kind, activate);
-    EXPECT_EQ(noItems.activate(version, true), AFUNC_OK);
+    EXPECT_EQ(noItems.activate(version, true), hostapi::kActivated);
   }
 }
 
@@ -280,23 +280,23 @@ void* lookupThatThrowsOnFacts(const char* name, int use) {
 TEST_F(Adaptors, ActivationThatThrowsAnswersFourWithOneBoxAndFillsNothing) {
   struct Case {
     const char* firstLine;
-    std::function<int(LWInstanceFuncs*)> activate;
+    std::function<int(InstanceFunctions*)> activate;
   } cases[] = {
       {"An exception occured in TextureAdaptor::Activate():",
-       [](LWInstanceFuncs* inst) {
-         LWTextureHandler rec{inst, nullptr, nullptr, nullptr, nullptr};
+       [](InstanceFunctions* inst) {
+         TextureHandlerRecord rec{inst, nullptr, nullptr, nullptr, nullptr};
          const int r = TexAdaptor::Activate(5, &lookupThatThrowsOnFacts, &rec, nullptr);
          return rec.evaluate || rec.flags ? -1 : r;
        }},
       {"An exception occured in ShaderAdaptor::Activate():",
-       [](LWInstanceFuncs* inst) {
-         LWShaderHandler rec{inst, nullptr, nullptr, nullptr, nullptr};
+       [](InstanceFunctions* inst) {
+         ShaderHandlerRecord rec{inst, nullptr, nullptr, nullptr, nullptr};
          const int r = ShaAdaptor::Activate(4, &lookupThatThrowsOnFacts, &rec, nullptr);
          return rec.evaluate || rec.flags ? -1 : r;
        }},
       {"An exception occured in NodeHandler::Activate():",
-       [](LWInstanceFuncs* inst) {
-         LWNodeHandler rec{inst, nullptr, nullptr, nullptr, nullptr, nullptr};
+       [](InstanceFunctions* inst) {
+         NodeHandlerRecord rec{inst, nullptr, nullptr, nullptr, nullptr, nullptr};
          const int r = NodAdaptor::Activate(1, &lookupThatThrowsOnFacts, &rec, nullptr);
          return rec.evaluate || rec.customPreview ? -1 : r;
        }},
@@ -304,8 +304,8 @@ TEST_F(Adaptors, ActivationThatThrowsAnswersFourWithOneBoxAndFillsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.firstLine);
     messages().clear();
-    LWInstanceFuncs inst{};
-    EXPECT_EQ(c.activate(&inst), AFUNC_BADAPP);
+    InstanceFunctions inst{};
+    EXPECT_EQ(c.activate(&inst), hostapi::kActivationFailed);
     EXPECT_EQ(inst.create, nullptr);
     auto boxes = errors();
     ASSERT_EQ(boxes.size(), 1u);
@@ -317,13 +317,13 @@ TEST_F(Adaptors, ActivationThatThrowsAnswersFourWithOneBoxAndFillsNothing) {
 
 TEST_F(Adaptors, InterfaceActivationChecksVersionAndRecord) {
   auto& server = texture;
-  LWInstance inst = server.create();
+  HostInstance inst = server.create();
   ASSERT_NE(inst, nullptr);
-  ActivateFunc* iface = &hkit::XPanelAdaptor<TestTexture>::Interface;
+  ActivationFunc* iface = &hkit::XPanelAdaptor<TestTexture>::Interface;
 
-  EXPECT_EQ(server.openInterface(iface, inst, 3), AFUNC_BADVERSION);
-  EXPECT_EQ(iface(4, &simhost::Host::globalLookup, nullptr, nullptr), AFUNC_OK);
-  EXPECT_EQ(iface(5, &simhost::Host::globalLookup, nullptr, nullptr), AFUNC_OK);
+  EXPECT_EQ(server.openInterface(iface, inst, 3), hostapi::kVersionRefused);
+  EXPECT_EQ(iface(4, &simhost::Host::globalLookup, nullptr, nullptr), hostapi::kActivated);
+  EXPECT_EQ(iface(5, &simhost::Host::globalLookup, nullptr, nullptr), hostapi::kActivated);
   EXPECT_EQ(script.interfaceCalls, 0);
 
   LWXPanelID panel = nullptr;
@@ -334,7 +334,7 @@ TEST_F(Adaptors, InterfaceActivationChecksVersionAndRecord) {
   EXPECT_EQ(script.interfaceCalls, 2);
 
   script.throwEverywhere = true;
-  EXPECT_EQ(server.openInterface(iface, inst, 4), AFUNC_BADAPP);
+  EXPECT_EQ(server.openInterface(iface, inst, 4), hostapi::kActivationFailed);
   ASSERT_EQ(errors().size(), 1u);
   EXPECT_EQ(errors()[0].line1, "An exception occured in Xpanel::Interface():");
   EXPECT_EQ(errors()[0].line2, "no panel");
@@ -365,7 +365,7 @@ TEST_F(Adaptors, RefusalTextsReachTheHostVerbatim) {
     script.refusal = c.refusal;
     script.refuseWithOwnText = c.ownText;
     const char* error = "untouched";
-    LWInstance inst = server.instanceFuncs().create(nullptr, nullptr, &error);
+    HostInstance inst = server.instanceFuncs().create(nullptr, nullptr, &error);
     if (!c.expected) {
       ASSERT_NE(inst, nullptr);
       EXPECT_STREQ(error, "untouched");
@@ -405,8 +405,8 @@ TEST_F(Adaptors, DestroyIgnoresNull) {
 
 TEST_F(Adaptors, SaveLoadCopyAndDescriptionReachTheInstance) {
   auto& server = texture;
-  LWInstance a = server.create();
-  LWInstance b = server.create();
+  HostInstance a = server.create();
+  HostInstance b = server.create();
   static_cast<TestTexture*>(a)->value = 42;
 
   simhost::BlockWriter writer;
@@ -437,8 +437,8 @@ TEST_F(Adaptors, SaveLoadCopyAndDescriptionReachTheInstance) {
 
 TEST_F(Adaptors, ExceptionMessagesBecomeLastingErrorTexts) {
   auto& server = texture;
-  LWInstance a = server.create();
-  LWInstance b = server.create();
+  HostInstance a = server.create();
+  HostInstance b = server.create();
   script.throwEverywhere = true;
   simhost::BlockReader reader({});
   simhost::BlockWriter writer;
@@ -466,11 +466,11 @@ TEST_F(Adaptors, OtherCallbacksShowOneBoxAndReturnTheirNeutralValue) {
   auto& tex = texture;
   auto& sha = shader;
   auto& nod = node;
-  LWInstance t = tex.create();
-  LWInstance s = sha.create();
-  LWInstance n = nod.create();
+  HostInstance t = tex.create();
+  HostInstance s = sha.create();
+  HostInstance n = nod.create();
   ASSERT_TRUE(t && s && n);
-  const NodeOutputID out = static_cast<TestNode*>(n)->output;
+  const HostOutputID out = static_cast<TestNode*>(n)->output;
 
   struct Case {
     const char* firstLine;
@@ -537,7 +537,7 @@ TEST_F(Adaptors, OtherCallbacksShowOneBoxAndReturnTheirNeutralValue) {
 
 TEST_F(Adaptors, ThrowingSampleLeavesTheRestOfTheRender) {
   auto& server = texture;
-  LWInstance inst = server.create();
+  HostInstance inst = server.create();
   std::vector<LWTextureAccess> samples(16);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i].worldPos[0] = static_cast<double>(i);
   samples[5].spotSize = -1;
@@ -557,9 +557,9 @@ TEST_F(Adaptors, EvaluationRunsOnManyThreadsAtOnce) {
   auto& tex = texture;
   auto& sha = shader;
   auto& nod = node;
-  LWInstance t = tex.create();
-  LWInstance s = sha.create();
-  LWInstance n = nod.create();
+  HostInstance t = tex.create();
+  HostInstance s = sha.create();
+  HostInstance n = nod.create();
 
   std::vector<LWTextureAccess> ts(kSamples);
   std::vector<LWShaderAccess> ss(kSamples);
@@ -626,13 +626,13 @@ TEST_F(Adaptors, SecondToolActivationReusesTheSameObject) {
   using Adaptor = hkit::LayoutNonModalGenericAdaptor<Tool>;
   Tool::startAfresh();
   simhost::GenericTool server(&Adaptor::Activate);
-  EXPECT_EQ(server.activate(), AFUNC_OK);
+  EXPECT_EQ(server.activate(), hostapi::kActivated);
   Tool* first = Adaptor::plugin;
   ASSERT_NE(first, nullptr);
-  LWLayoutGeneric* firstContext = server.context();
+  LayoutGenericContext* firstContext = server.context();
   EXPECT_EQ(Tool::counts.lastContext, firstContext);
   // No version test: any version activates.
-  EXPECT_EQ(server.activate(7), AFUNC_OK);
+  EXPECT_EQ(server.activate(7), hostapi::kActivated);
   EXPECT_EQ(Adaptor::plugin, first);
   EXPECT_EQ(Tool::counts.constructed, 1);
   EXPECT_EQ(Tool::counts.activated, 2);
@@ -647,20 +647,20 @@ TEST_F(Adaptors, FailingToolIsReportedAndTriedAgain) {
   Tool::startAfresh();
   simhost::GenericTool server(&Adaptor::Activate);
   Tool::throwOnConstruction = 1;
-  EXPECT_EQ(server.activate(), AFUNC_BADAPP);
+  EXPECT_EQ(server.activate(), hostapi::kActivationFailed);
   EXPECT_EQ(Adaptor::plugin, nullptr);
   auto boxes = errors();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].line1, "An exception occured in LayoutNonModalGenericAdaptor::Activate():");
   EXPECT_EQ(boxes[0].line2, "no panel services");
 
-  EXPECT_EQ(server.activate(), AFUNC_OK);
+  EXPECT_EQ(server.activate(), hostapi::kActivated);
   ASSERT_NE(Adaptor::plugin, nullptr);
   EXPECT_EQ(Tool::counts.constructed, 1);
 
   messages().clear();
   Tool::throwOnActivate = true;
-  EXPECT_EQ(server.activate(), AFUNC_BADAPP);
+  EXPECT_EQ(server.activate(), hostapi::kActivationFailed);
   ASSERT_EQ(errors().size(), 1u);
   EXPECT_EQ(errors()[0].line2, "settings unreadable");
   Tool::throwOnActivate = false;
@@ -679,13 +679,13 @@ TEST(AdaptorsDeathTest, ReportsGoToStandardErrorWithoutMessages) {
         host.withhold("Info Messages 2");
         simhost::HandlerServer server(simhost::HandlerKind::Texture, &TexAdaptor::Activate);
         const int activated = server.activate(5);
-        LWInstance inst = server.create();
+        HostInstance inst = server.create();
         LWTextureAccess ta{};
         ta.spotSize = -1;
         const double v = server.evaluate(inst, ta);
         const bool recorded = !host.service<simhost::Messages>().all().empty();
         server.destroy(inst);
-        std::exit(activated == AFUNC_OK && v == 0.0 && !recorded ? 0 : 1);
+        std::exit(activated == hostapi::kActivated && v == 0.0 && !recorded ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "An exception occured in TextureHandler::Evaluate\\(\\):\n  bad spot");
 }

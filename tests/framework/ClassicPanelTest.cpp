@@ -24,8 +24,8 @@ class ClassicPanel : public ::testing::Test {
 };
 
 LWControl* addButton(const hkit::LWPanel& p, const char* label, int width) {
-  LWPanControlDesc d{};
-  d.type = PCTL_BUTTON;
+  ControlDescription d{};
+  d.type = hostapi::kButtonControl;
   d.button.width = width;
   return p.AddControl("ButtonControl", d, label);
 }
@@ -69,7 +69,7 @@ struct Handler : hkit::LWPanelInterface, hkit::LWPanelControlCallBacks, hkit::LW
   int panelKeyDown(const hkit::LWPanel&, unsigned short key) override {
     if (throwOnKey) throw std::runtime_error("key trouble");
     lastKey = key;
-    return key == LWPKEY_UP ? 1 : 0;
+    return key == hostapi::kKeyArrowUp ? 1 : 0;
   }
   void controlEvent(hkit::PanelControl& c) override {
     ++events;
@@ -98,8 +98,8 @@ TEST_F(ClassicPanel, EventsReachTheHandlerThroughThePanelUserData) {
   Handler h;
   h.getPanel().Create("Events");
   h.getPanel().SetEventHandler(&h);
-  LWPanControlDesc d{};
-  d.type = PCTL_MULTILIST;
+  ControlDescription d{};
+  d.type = hostapi::kMultiListControl;
   d.multiList.width = 200;
   d.multiList.visibleRows = 5;
   d.multiList.name = &Adaptor::cb_MultiListName;
@@ -107,11 +107,11 @@ TEST_F(ClassicPanel, EventsReachTheHandlerThroughThePanelUserData) {
   d.multiList.columnWidth = &Adaptor::cb_MultiListColumnWidth;
   LWControl* list = h.getPanel().AddControl("MultiListBoxControl", d, "Queue");
   hkit::PanelControl(list).setUserData(list);
-  hkit::PanelControl(list).setPointer(CTAG_EVENT, reinterpret_cast<void*>(&Adaptor::cb_Event));
+  hkit::PanelControl(list).setPointer(hostapi::kControlEvent, reinterpret_cast<void*>(&Adaptor::cb_Event));
 
   simhost::Panels::Panel* p = panels.find(h.getPanel().getID());
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(h.getPanel().Open(PANF_FRAME | PANF_NOBUTT), 1);  // not blocking
+  EXPECT_EQ(h.getPanel().Open(hostapi::kOpenFramed | hostapi::kOpenNoButtons), 1);  // not blocking
   EXPECT_TRUE(p->isOpen);
   EXPECT_EQ(h.opens, 1);
 
@@ -124,9 +124,9 @@ TEST_F(ClassicPanel, EventsReachTheHandlerThroughThePanelUserData) {
   EXPECT_EQ(h.lastEvent, list);
   EXPECT_EQ(hkit::PanelControl(list).getValue(), 1);
 
-  EXPECT_EQ(p->key(LWPKEY_UP), 1);
-  EXPECT_EQ(p->key(LWPKEY_HOME), 0);
-  EXPECT_EQ(h.lastKey, LWPKEY_HOME);
+  EXPECT_EQ(p->key(hostapi::kKeyArrowUp), 1);
+  EXPECT_EQ(p->key(hostapi::kKeyHome), 0);
+  EXPECT_EQ(h.lastKey, hostapi::kKeyHome);
   p->close();
   EXPECT_EQ(h.closes, 1);
 }
@@ -149,21 +149,21 @@ TEST_F(ClassicPanel, DrawActivateAndMouseEventsReachTheHandlerWithTheirArguments
   } r;
   r.getPanel().Create("Recorder");
   r.getPanel().SetEventHandler(&r);
-  EXPECT_EQ(r.getPanel().Open(PANF_FRAME), 1);
+  EXPECT_EQ(r.getPanel().Open(hostapi::kOpenFramed), 1);
   simhost::Panels::Panel* p = panels.find(r.getPanel().getID());
   ASSERT_NE(p, nullptr);
   p->mouse(2, 30, 40);
-  r.getPanel().Draw(DR_REFRESH);
+  r.getPanel().Draw(hostapi::kDrawRefresh);
   EXPECT_EQ(r.seen, (std::vector<std::string>{"activate", "draw 1", "button 2 30 40", "move 2 30 40", "draw 3"}));
   EXPECT_EQ(r.panel, r.getPanel().getID());  // the temporary wrapper names the same panel
   EXPECT_FALSE(p->destroyed);
 
   // Without user data every panel event does nothing.
-  hkit::LWPanel::cb_PanDraw<Recorder>(p->id(), nullptr, DR_RENDER);
+  hkit::LWPanel::cb_PanDraw<Recorder>(p->id(), nullptr, hostapi::kDrawRender);
   hkit::LWPanel::cb_PanActivate<Recorder>(p->id(), nullptr);
   hkit::LWPanel::cb_PanOpen<Recorder>(p->id(), nullptr);
   hkit::LWPanel::cb_PanClose<Recorder>(p->id(), nullptr);
-  EXPECT_EQ(hkit::LWPanel::cb_PanKeyUp<Recorder>(p->id(), nullptr, LWPKEY_UP), 0);
+  EXPECT_EQ(hkit::LWPanel::cb_PanKeyUp<Recorder>(p->id(), nullptr, hostapi::kKeyArrowUp), 0);
   hkit::LWPanel::cb_PanMouseButton<Recorder>(p->id(), nullptr, 1, 2, 3);
   hkit::LWPanel::cb_PanMouseMove<Recorder>(p->id(), nullptr, 1, 2, 3);
   EXPECT_EQ(r.seen.size(), 5u);
@@ -179,7 +179,7 @@ TEST_F(ClassicPanel, CallbacksWithoutHandlerOrWithAThrowingOneGiveNeutralValues)
   EXPECT_EQ(Adaptor::cb_MultiListColumnWidth(ctl, 0), 0);
   EXPECT_EQ(Adaptor::cb_Count(nullptr), 0);
   Adaptor::cb_Event(ctl, ctl);
-  EXPECT_EQ(hkit::LWPanel::cb_PanKeyDown<Handler>(bare.getID(), nullptr, LWPKEY_UP), 0);
+  EXPECT_EQ(hkit::LWPanel::cb_PanKeyDown<Handler>(bare.getID(), nullptr, hostapi::kKeyArrowUp), 0);
 
   // A handler that throws: counts and names answer 0 and "", a key event answers 0 and
   // the error box tells the user.
@@ -193,7 +193,7 @@ TEST_F(ClassicPanel, CallbacksWithoutHandlerOrWithAThrowingOneGiveNeutralValues)
   EXPECT_STREQ(Adaptor::cb_MultiListName(c, 0, 0), "");
   auto& messages = host.service<simhost::Messages>();
   messages.clear();
-  EXPECT_EQ(hkit::LWPanel::cb_PanKeyDown<Handler>(h.getPanel().getID(), &h, LWPKEY_UP), 0);
+  EXPECT_EQ(hkit::LWPanel::cb_PanKeyDown<Handler>(h.getPanel().getID(), &h, hostapi::kKeyArrowUp), 0);
   auto errors = messages.ofKind("error");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].line1, "An exception occured in LWPanel::KeyDown():");
@@ -212,7 +212,7 @@ TEST_F(ClassicPanel, LogPanelListsItsLinesInABlockingFramedPanel) {
     return 1;
   });
   log.Open("Log Messages");
-  EXPECT_EQ(flags, PANF_BLOCKING | PANF_FRAME);
+  EXPECT_EQ(flags, hostapi::kOpenBlocking | hostapi::kOpenFramed);
   EXPECT_EQ(seen, (std::vector<std::string>(log.begin(), log.end())));
   simhost::Panels::Panel* p = panels.find(log.getID());
   ASSERT_NE(p, nullptr);
@@ -248,9 +248,9 @@ TEST_F(ClassicPanel, AboutPanelWithoutPictureHasNoCanvasAndDrawsNothing) {
   simhost::Panels::Panel* p = panels.find(about.getID());
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(p->controls.size(), 1u);
-  EXPECT_EQ(p->controls[0]->type, PCTL_TEXT);
+  EXPECT_EQ(p->controls[0]->type, hostapi::kTextControl);
   EXPECT_EQ(p->controls[0]->lines, (std::vector<std::string>{"Image: a.exr", "Size: 2 x 2 Pixels"}));
-  EXPECT_EQ(p->openFlags, PANF_BLOCKING);
+  EXPECT_EQ(p->openFlags, hostapi::kOpenBlocking);
   EXPECT_TRUE(p->drawing.ops().empty());
 }
 
@@ -267,8 +267,8 @@ TEST_F(ClassicPanel, AboutPanelDrawsThePictureBottomRowFirstInBlueGreenRed) {
   EXPECT_EQ(about.Open(), 1);
   simhost::Panels::Panel* p = panels.find(about.getID());
   const simhost::Panels::Control& canvas = p->control(0);
-  EXPECT_EQ(canvas.type, PCTL_CANVAS);
-  EXPECT_EQ(p->control(1).type, PCTL_TEXT);
+  EXPECT_EQ(canvas.type, hostapi::kCanvasControl);
+  EXPECT_EQ(p->control(1).type, hostapi::kTextControl);
 
   int ax = canvas.hotX(), ay = canvas.hotY(), aw = canvas.hotW(), ah = canvas.hotH();
   int left = (aw - 2) / 2 + ax, top = (ah - 2) / 2 + ay;

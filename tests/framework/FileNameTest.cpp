@@ -206,7 +206,7 @@ TEST_F(FileNames, AnEmptyOrMissingDirectoryIsNeverInside) {
   for (bool withheld : {false, true}) {
     SCOPED_TRACE(withheld ? "no Directory Info" : "empty Content directory");
     if (withheld)
-      host.withhold(LWDIRINFOFUNC_GLOBAL);
+      host.withhold(hostapi::kDirectoryInfoGlobal);
     else
       dirs().setDirectory("Content", "");
     hkit::DirInfo d;

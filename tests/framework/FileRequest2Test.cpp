@@ -25,7 +25,7 @@ class FileRequest : public ::testing::Test {
 
 TEST_F(FileRequest, PostsTheRecordAndStripsTheContentDirectory) {
   requests().pick("/u/Scene/Images/b.exr");
-  hkit::FileRequest2 r(LWFREQ_LOAD, "Replace Image", "*.ecw;*.jp2;*.jpf;*.jpx;*.j2c;*.j2k;*.jpc;*.exr",
+  hkit::FileRequest2 r(hostapi::kRequestLoad, "Replace Image", "*.ecw;*.jp2;*.jpf;*.jpx;*.j2c;*.j2k;*.jpc;*.exr",
                        "/u/Scene/Images/a.exr", "a.exr");
   ASSERT_TRUE(r.Post());
   EXPECT_STREQ(r.getFullName(), "Images/b.exr");
@@ -34,7 +34,7 @@ TEST_F(FileRequest, PostsTheRecordAndStripsTheContentDirectory) {
   const auto posted = requests().posted();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].version, 3);
-  EXPECT_EQ(posted[0].type, LWFREQ_LOAD);
+  EXPECT_EQ(posted[0].type, hostapi::kRequestLoad);
   EXPECT_EQ(posted[0].title, "Replace Image");
   EXPECT_EQ(posted[0].fileType, "*.ecw;*.jp2;*.jpf;*.jpx;*.j2c;*.j2k;*.jpc;*.exr");
   EXPECT_EQ(posted[0].path, "/u/Scene/Images/a.exr");
@@ -44,7 +44,7 @@ TEST_F(FileRequest, PostsTheRecordAndStripsTheContentDirectory) {
 
 TEST_F(FileRequest, AFileOutsideTheContentDirectoryStaysAbsolute) {
   requests().pick("/u/Scene2/x.exr");
-  hkit::FileRequest2 r(LWFREQ_LOAD, "Load Image", "Images", "Images", 1024);
+  hkit::FileRequest2 r(hostapi::kRequestLoad, "Load Image", "Images", "Images", 1024);
   ASSERT_TRUE(r.Post());
   EXPECT_STREQ(r.getFullName(), "/u/Scene2/x.exr");
   EXPECT_EQ(requests().posted()[0].path, "/u/Scene/Images/") << "starts in the kind's directory";
@@ -54,28 +54,28 @@ TEST_F(FileRequest, AFileOutsideTheContentDirectoryStaysAbsolute) {
 TEST_F(FileRequest, CancelAndFailureAreNotAChoice) {
   requests().cancel();
   requests().fail();
-  hkit::FileRequest2 r(LWFREQ_SAVE, "Save", "*.cfg", "/d", "n");
+  hkit::FileRequest2 r(hostapi::kRequestSave, "Save", "*.cfg", "/d", "n");
   EXPECT_FALSE(r.Post());
   EXPECT_FALSE(r.Post());
   EXPECT_FALSE(r.Post()) << "no answer left: the user cancels";
-  host.withhold(LWFILEREQFUNC_GLOBAL);
-  hkit::FileRequest2 none(LWFREQ_SAVE, "Save", "*.cfg", "/d", "n");
+  host.withhold(hostapi::kFileRequestGlobal);
+  hkit::FileRequest2 none(hostapi::kRequestSave, "Save", "*.cfg", "/d", "n");
   EXPECT_FALSE(none.Post());
 }
 
 TEST_F(FileRequest, LongTextsAreCutToTheBuffers) {
   const std::string longDir(3000, 'd');
-  hkit::FileRequest2 r(LWFREQ_LOAD, "t", "f", longDir.c_str(), longDir.c_str());
+  hkit::FileRequest2 r(hostapi::kRequestLoad, "t", "f", longDir.c_str(), longDir.c_str());
   EXPECT_EQ(std::string(r.getPath()), std::string(1023, 'd'));
   EXPECT_EQ(std::string(r.getBaseName()), std::string(1023, 'd'));
-  hkit::FileRequest2 small(LWFREQ_LOAD, "t", "f", "Content", 8);
+  hkit::FileRequest2 small(hostapi::kRequestLoad, "t", "f", "Content", 8);
   EXPECT_STREQ(small.getPath(), "/u/Scen");
   requests().pick("/a/very/long/picked/name.exr");
   ASSERT_TRUE(small.Post());
   EXPECT_STREQ(small.getFullNameBuffer(), "/a/very");
   small.setBaseName("0123456789");
   EXPECT_STREQ(small.getBaseName(), "0123456");
-  hkit::FileRequest2 nulls(LWFREQ_LOAD, nullptr, nullptr, nullptr, nullptr);
+  hkit::FileRequest2 nulls(hostapi::kRequestLoad, nullptr, nullptr, nullptr, nullptr);
   EXPECT_STREQ(nulls.getPath(), "");
   EXPECT_STREQ(nulls.getRequest().title, "");
 }
@@ -90,7 +90,7 @@ int pickName() {
 TEST_F(FileRequest, AMultipleLoadCallsThePickCallbackPerFile) {
   picked.clear();
   requests().pickMany({"/i/a.png", "/i/b.png", "/i/c.png"});
-  hkit::FileRequest2 r(LWFREQ_MULTILOAD, "Load Images", "Images", "Images", 1024, &pickName);
+  hkit::FileRequest2 r(hostapi::kRequestMultiLoad, "Load Images", "Images", "Images", 1024, &pickName);
   posting = &r;
   ASSERT_TRUE(r.Post());
   posting = nullptr;
@@ -100,7 +100,7 @@ TEST_F(FileRequest, AMultipleLoadCallsThePickCallbackPerFile) {
 
 TEST_F(FileRequest, AFolderRequestHandsBackTheFolder) {
   requests().pick("/u/Scene/Images/set");
-  hkit::FileRequest2 r(LWFREQ_DIRECTORY, "Select Folder", "Images", "Images", 1024);
+  hkit::FileRequest2 r(hostapi::kRequestDirectory, "Select Folder", "Images", "Images", 1024);
   ASSERT_TRUE(r.Post());
   EXPECT_STREQ(r.getFullNameBuffer(), "/u/Scene/Images/set");
   EXPECT_STREQ(r.getFullName(), "Images/set");

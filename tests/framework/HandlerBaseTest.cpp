@@ -75,7 +75,7 @@ struct LaterShader : OtherBase, hkit::ShaderHandler {
 };
 
 TEST_F(HandlerBases, InstanceUpdateNamesTheCompleteObject) {
-  LaterShader shader(LWSHADER_HCLASS);
+  LaterShader shader(hostapi::kShaderHandlerClass);
   ASSERT_NE(static_cast<void*>(static_cast<hkit::InstanceHandler*>(&shader)), static_cast<void*>(&shader));
   shader.UpdateInstance();
   ASSERT_EQ(updates().size(), 1u);
@@ -110,20 +110,20 @@ TEST_F(HandlerBases, NodeInputsUseTheServiceOfTheHostVersion) {
     SCOPED_TRACE(testing::Message() << c.major << "." << c.minor);
     host.setProductInfo(simhost::Host::productInfoFor(c.major, c.minor));
     simhost::HandlerServer server(simhost::HandlerKind::Node, &hkit::NodeAdaptor<QualityNode, 1, 1>::Activate);
-    ASSERT_EQ(server.activate(1), AFUNC_OK);
+    ASSERT_EQ(server.activate(1), hostapi::kActivated);
     const int before = host.lookups(c.service).acquire;
     const int released = host.lookups(c.service).release;
     const int nodeReleased = host.lookups("NodeFuncs").release;
-    LWInstance inst = server.create();
+    HostInstance inst = server.create();
     ASSERT_NE(inst, nullptr);
     auto* node = static_cast<QualityNode*>(inst);
     // One handle for the node, one for the input record.
     EXPECT_EQ(host.lookups(c.service).acquire, before + 2);
     EXPECT_NE(node->getInputFuncs(), nullptr);
-    auto inputs = nodes().inputs(static_cast<NodeID>(server.contextOf(inst)));
+    auto inputs = nodes().inputs(static_cast<HostNodeID>(server.contextOf(inst)));
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(inputs[0].name, "Quality");
-    EXPECT_EQ(inputs[0].type, LWNODE_SCALAR);
+    EXPECT_EQ(inputs[0].type, hostapi::kScalarConnection);
     EXPECT_EQ(inputs[0].service, c.service);
     EXPECT_EQ(node->quality->getInput(), inputs[0].id);
     EXPECT_EQ(node->quality->getNode(), node->getNode());
@@ -143,7 +143,7 @@ TEST_F(HandlerBases, NodeInputRecordRemovesTheHostInputItOwns) {
   hkit::LWNode node(nodes().makeNode());
   const int destroyed = nodes().destroyedInputs();
   {
-    std::unique_ptr<hkit::LWNodeInput> owned(node.addInput(LWNODE_VECTOR, "Scale", nullptr));
+    std::unique_ptr<hkit::LWNodeInput> owned(node.addInput(hostapi::kVectorConnection, "Scale", nullptr));
     ASSERT_NE(owned->getInput(), nullptr);
     EXPECT_TRUE(owned->owns());
     EXPECT_EQ(nodes().inputs(node.getNode()).size(), 1u);
@@ -151,9 +151,9 @@ TEST_F(HandlerBases, NodeInputRecordRemovesTheHostInputItOwns) {
   EXPECT_EQ(nodes().destroyedInputs(), destroyed + 1);
   EXPECT_TRUE(nodes().inputs(node.getNode()).empty());
 
-  std::unique_ptr<hkit::LWNodeInput> lent(node.addInput(LWNODE_SCALAR, "Width", nullptr));
+  std::unique_ptr<hkit::LWNodeInput> lent(node.addInput(hostapi::kScalarConnection, "Width", nullptr));
   lent->setOwns(false);
-  const NodeInputID id = lent->getInput();
+  const HostInputID id = lent->getInput();
   lent.reset();
   EXPECT_EQ(nodes().destroyedInputs(), destroyed + 1);
   EXPECT_EQ(nodes().findInput(node.getNode(), "Width"), id);
@@ -161,10 +161,10 @@ TEST_F(HandlerBases, NodeInputRecordRemovesTheHostInputItOwns) {
 
 TEST_F(HandlerBases, NodeInputEventsAskForUpdatesOnConnectAndSourceGone) {
   simhost::HandlerServer server(simhost::HandlerKind::Node, &hkit::NodeAdaptor<QualityNode, 1, 1>::Activate);
-  ASSERT_EQ(server.activate(1), AFUNC_OK);
-  LWInstance inst = server.create();
+  ASSERT_EQ(server.activate(1), hostapi::kActivated);
+  HostInstance inst = server.create();
   auto* node = static_cast<QualityNode*>(inst);
-  const NodeInputID input = node->quality->getInput();
+  const HostInputID input = node->quality->getInput();
 
   EXPECT_FALSE(node->quality->isConnected());
   double q = 0.25;
@@ -174,15 +174,15 @@ TEST_F(HandlerBases, NodeInputEventsAskForUpdatesOnConnectAndSourceGone) {
   struct Case {
     int event;
     std::size_t updatesAfter;
-  } cases[] = {{LWNODE_INPUT_CONNECT, 1}, {LWNODE_INPUT_DISCONNECT, 1}, {LWNODE_INPUT_SOURCE_GONE, 2}};
+  } cases[] = {{hostapi::kInputConnected, 1}, {hostapi::kInputDisconnected, 1}, {hostapi::kInputSourceGone, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
-    int result = c.event == LWNODE_INPUT_CONNECT  ? nodes().connect(input, {0.5, 0, 0})
-                 : c.event == LWNODE_INPUT_DISCONNECT ? nodes().disconnect(input)
+    int result = c.event == hostapi::kInputConnected  ? nodes().connect(input, {0.5, 0, 0})
+                 : c.event == hostapi::kInputDisconnected ? nodes().disconnect(input)
                                                       : nodes().sourceGone(input);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(updates().size(), c.updatesAfter);
-    if (c.event == LWNODE_INPUT_CONNECT) {
+    if (c.event == hostapi::kInputConnected) {
       EXPECT_TRUE(node->quality->isConnected());
       EXPECT_TRUE(node->quality->evaluate(nullptr, &q));
       EXPECT_EQ(q, 0.5);
@@ -197,10 +197,10 @@ TEST_F(HandlerBases, NodeInputEventsAskForUpdatesOnConnectAndSourceGone) {
 
 TEST_F(HandlerBases, NodePanelFollowsInputsAndChangeNotices) {
   simhost::HandlerServer server(simhost::HandlerKind::Node, &hkit::NodeAdaptor<QualityNode, 1, 1>::Activate);
-  ASSERT_EQ(server.activate(1), AFUNC_OK);
-  LWInstance inst = server.create();
+  ASSERT_EQ(server.activate(1), hostapi::kActivated);
+  HostInstance inst = server.create();
   auto* node = static_cast<QualityNode*>(inst);
-  const NodeID id = node->getNode();
+  const HostNodeID id = node->getNode();
 
   // Without a panel an input event refreshes nothing.
   nodes().connect(node->quality->getInput(), {1, 0, 0});
@@ -214,11 +214,11 @@ TEST_F(HandlerBases, NodePanelFollowsInputsAndChangeNotices) {
   EXPECT_EQ(panel->refreshes, refreshes + 1);
 
   host.service<simhost::Commands>().clear();
-  node->ChangeNotify(panel->id(), 0x9004, 0x9004, LWXPEVENT_TRACK);
+  node->ChangeNotify(panel->id(), 0x9004, 0x9004, hostapi::kChangeTrack);
   EXPECT_EQ(nodes().previewUpdates(id), 1);
   EXPECT_TRUE(updates().empty());
-  node->ChangeNotify(panel->id(), 0x9004, 0x9004, LWXPEVENT_VALUE);
-  node->ChangeNotify(panel->id(), 0x9004, 0x9004, LWXPEVENT_HIT);
+  node->ChangeNotify(panel->id(), 0x9004, 0x9004, hostapi::kChangeValue);
+  node->ChangeNotify(panel->id(), 0x9004, 0x9004, hostapi::kChangeHit);
   node->ChangeNotify(panel->id(), 0x9004, 0x9004, 9);
   EXPECT_EQ(updates().size(), 2u);
   EXPECT_EQ(nodes().previewUpdates(id), 1);
@@ -239,7 +239,7 @@ TEST(HandlerBasesDeathTest, InputWithoutInputServiceHasNoHostInput) {
         {
           hkit::LWNode node(host.service<simhost::NodeServices>().makeNode());
           ok = ok && node.getInputFuncs() == nullptr;
-          std::unique_ptr<hkit::LWNodeInput> in(node.addInput(LWNODE_SCALAR, "Quality", nullptr));
+          std::unique_ptr<hkit::LWNodeInput> in(node.addInput(hostapi::kScalarConnection, "Quality", nullptr));
           double v = 2.0;
           ok = ok && in && in->getInput() == nullptr && !in->isConnected() && !in->evaluate(nullptr, &v) && v == 2.0;
         }
@@ -257,7 +257,7 @@ TEST(HandlerBasesDeathTest, InstanceUpdateWithoutServiceDoesNothing) {
         host.withhold("Instance Update");
         hkit::SetSuperGlobal(&simhost::Host::globalLookup);
         {
-          hkit::TextureHandler tex(LWTEXTURE_HCLASS);
+          hkit::TextureHandler tex(hostapi::kTextureHandlerClass);
           tex.UpdateInstance();
         }
         std::exit(host.service<simhost::Commands>().updates().empty() ? 0 : 1);

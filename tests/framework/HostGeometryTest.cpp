@@ -34,7 +34,7 @@ class HostGeometry : public ::testing::Test {
 // ---- camera transform ----
 
 TEST_F(HostGeometry, MatrixRowsOfACamera) {
-  LWItemID cam = scene().addItem(LWI_CAMERA, "Camera");
+  LWItemID cam = scene().addItem(hostapi::kCameraItem, "Camera");
   scene().setPosition(cam, {1, 2, -5});
   scene().setZoomFactor(cam, 2.0);
   const hkit::Matrix4x4<double> m = hkit::getWorld2Screen(cam, 0.0);
@@ -69,7 +69,7 @@ const ScreenCase kScreenCases[] = {
 TEST_F(HostGeometry, PointsProjectThroughACamera) {
   // A turned and moved camera: the table's camera coordinates are placed in the world
   // along its axes, so the case shows the whole road from world to screen.
-  LWItemID cam = scene().addItem(LWI_CAMERA, "Camera");
+  LWItemID cam = scene().addItem(hostapi::kCameraItem, "Camera");
   scene().setPosition(cam, {3, -1, 2});
   scene().setRotation(cam, {kPi / 2, 0, 0});
   for (const ScreenCase& c : kScreenCases) {
@@ -87,7 +87,7 @@ TEST_F(HostGeometry, PointsProjectThroughACamera) {
 }
 
 TEST_F(HostGeometry, CameraAtATime) {
-  LWItemID cam = scene().addItem(LWI_CAMERA, "Camera");
+  LWItemID cam = scene().addItem(hostapi::kCameraItem, "Camera");
   scene().setPosition(cam, {0, 0, 0}, 0.0);
   scene().setPosition(cam, {2, 0, 0}, 1.0);
   scene().setZoomFactor(cam, 1.0, 0.0);
@@ -102,7 +102,7 @@ TEST_F(HostGeometry, CameraAtATime) {
 }
 
 TEST_F(HostGeometry, TheModellerHasNoCameraTransform) {
-  LWItemID cam = scene().addItem(LWI_CAMERA, "Camera");
+  LWItemID cam = scene().addItem(hostapi::kCameraItem, "Camera");
   scene().setPosition(cam, {1, 2, 3});
   activate(simhost::Host::kModeler);
   EXPECT_EQ(hkit::getWorld2Screen(cam, 0.0), hkit::Matrix4x4<double>::identity());
@@ -114,7 +114,7 @@ TEST_F(HostGeometry, TheModellerHasNoCameraTransform) {
 }
 
 TEST_F(HostGeometry, ProjectingIsSafeFromManyThreads) {
-  LWItemID cam = scene().addItem(LWI_CAMERA, "Camera");
+  LWItemID cam = scene().addItem(hostapi::kCameraItem, "Camera");
   scene().setPosition(cam, {0.5, 0, -3});
   const hkit::Matrix4x4<double> m = hkit::getWorld2Screen(cam, 0.0);
   auto project = [&](int i) {
@@ -177,7 +177,7 @@ TEST_F(HostGeometry, PolygonScans) {
     EXPECT_EQ(meshes().liveRecords(), 1);
   }
   EXPECT_EQ(meshes().liveRecords(), 0) << "an owned mesh is given back";
-  LWMeshInfo* kept = info.getGlobal()->meshInfo(obj, 0);
+  HostMesh* kept = info.getGlobal()->meshInfo(obj, 0);
   { hkit::MeshInfo borrowed(kept, false); }
   EXPECT_EQ(meshes().liveRecords(), 1) << "a borrowed one is not";
   kept->destroy(kept);
@@ -191,17 +191,17 @@ TEST_F(HostGeometry, PolygonScans) {
 
 TEST_F(HostGeometry, TextureLayersAreWalkedAndAdded) {
   simhost::Textures& textures = host.service<simhost::Textures>();
-  LWTextureID id = textures.addTexture();
+  HostTextureID id = textures.addTexture();
   hkit::Texture texture(id);
   EXPECT_TRUE(texture.firstLayer().isNull());
-  const hkit::TextureLayer a = texture.layerAdd(TEXTURE_LAYER_IMAGE);
+  const hkit::TextureLayer a = texture.layerAdd(hostapi::kImageLayer);
   const hkit::TextureLayer b = texture.layerAdd(1);
   ASSERT_FALSE(a.isNull());
   EXPECT_EQ(texture.firstLayer().getID(), a.getID());
   EXPECT_EQ(texture.nextLayer(a).getID(), b.getID());
   EXPECT_TRUE(texture.nextLayer(b).isNull());
   EXPECT_EQ(texture.lastLayer().getID(), b.getID());
-  EXPECT_EQ(a.getGlobal()->layerType(a.getID()), TEXTURE_LAYER_IMAGE);
+  EXPECT_EQ(a.getGlobal()->layerType(a.getID()), hostapi::kImageLayer);
   const double size[3] = {1, 2, 3};
   EXPECT_EQ(b.getGlobal()->setParam(b.getID(), 2, size), 1);
   double back[3] = {};
@@ -216,7 +216,7 @@ TEST_F(HostGeometry, TextureLayersAreWalkedAndAdded) {
 }
 
 TEST_F(HostGeometry, WithoutTextureFunctionsEveryLayerIsNull) {
-  host.withhold(LWTEXTUREFUNCS_GLOBAL);
+  host.withhold(hostapi::kTextureFuncsGlobal);
   hkit::Texture texture(host.service<simhost::Textures>().addTexture());
   EXPECT_FALSE(texture.available());
   EXPECT_TRUE(texture.layerAdd(0).isNull());

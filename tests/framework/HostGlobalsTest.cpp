@@ -120,7 +120,7 @@ TEST_F(HostGlobals, FailedLookupBesideLiveHandlesChangesNothing) {
 }
 
 TEST(HostGlobalsNoActivation, HandleBeforeActivationCountsAsNotFound) {
-  GlobalFunc* saved = hkit::SuperGlobal.exchange(nullptr);
+  GlobalLookupFunc* saved = hkit::SuperGlobal.exchange(nullptr);
   {
     hkit::GlobalBase<OtherService> h;
     EXPECT_FALSE(h.available());

@@ -73,7 +73,7 @@ TEST_F(ImageList, EmptyListShowsOnlyNone) {
 TEST_F(ImageList, SavesAndLoadsTheHostsSceneReference) {
   images.add("A", 1, 1, true, false, {}, "/pictures/a.png");
   LWImageID b = images.add("B", 1, 1, true, false, {}, "/pictures/b.png");
-  const LWBlockIdent ids[] = {{LWBLOCKID('I', 'M', 'A', 'G'), "Image"}, {0, nullptr}};
+  const LWBlockIdent ids[] = {{hostapi::fourCC('I', 'M', 'A', 'G'), "Image"}, {0, nullptr}};
   hkit::Image held(b);
   simhost::BlockWriter w;
   hkit::SaveState(w.state()).WriteItem(ids[0], held, true);
@@ -102,7 +102,7 @@ TEST_F(ImageList, ACopyHoldsTheSameImageAndCountsAsAUser) {
   {
     hkit::Image copy(img);
     EXPECT_EQ(copy.getImage(), a);
-    EXPECT_EQ(host.lookups(LWIMAGELIST_GLOBAL).acquire, 1);
+    EXPECT_EQ(host.lookups(hostapi::kImageListGlobal).acquire, 1);
     int w = 0, h = 0;
     copy.getSize(w, h);
     EXPECT_EQ(w, 2);
@@ -116,7 +116,7 @@ TEST_F(ImageList, ACopyHoldsTheSameImageAndCountsAsAUser) {
     EXPECT_STREQ(copy.getName(), "A");
     EXPECT_STREQ(copy.getFileName(), "A");
   }
-  EXPECT_EQ(host.lookups(LWIMAGELIST_GLOBAL).release, 0);  // the original still holds it
+  EXPECT_EQ(host.lookups(hostapi::kImageListGlobal).release, 0);  // the original still holds it
 }
 
 TEST_F(ImageList, SaversArePopupRowsAndWriteRealFiles) {
@@ -128,7 +128,7 @@ TEST_F(ImageList, SaversArePopupRowsAndWriteRealFiles) {
   EXPECT_STREQ(savers.popName(2), "");
   {
     hkit::ImageUtil proxy;
-    ASSERT_TRUE(proxy.Create(2, 1, LWIMTYP_RGBAFP));
+    ASSERT_TRUE(proxy.Create(2, 1, hostapi::kPixmapRgbaFloat));
     EXPECT_EQ(images.livePixmaps(), 1);
     const float red[4] = {1, 0, 0, 1}, half[4] = {0.5f, 0.5f, 0.5f, 0.2f};
     proxy.setPixel(0, 0, red);
@@ -147,7 +147,7 @@ TEST_F(ImageList, SaversArePopupRowsAndWriteRealFiles) {
   EXPECT_NEAR(p->rgba[7], 0.2f, 1.0 / 255);
 
   hkit::ImageUtil grey;
-  ASSERT_TRUE(grey.Create(1, 2, LWIMTYP_GREYFP));
+  ASSERT_TRUE(grey.Create(1, 2, hostapi::kPixmapGreyFloat));
   const float a[4] = {0.125f, 0, 0, 0}, b[4] = {3.5f, 0, 0, 0};
   grey.setPixel(0, 0, a);
   grey.setPixel(0, 1, b);

@@ -24,7 +24,7 @@ class ItemPopups : public ::testing::Test {
     hkit::SetSuperGlobal(&simhost::Host::globalLookup);
     scene.addObject("Cow", "Objects/Cow.lwo", "Cow");
     scene.addObject("Ball", "Objects/Ball.lwo", "Ball");
-    scene.addItem(LWI_CAMERA, "Camera");
+    scene.addItem(hostapi::kCameraItem, "Camera");
   }
   void TearDown() override {
     host.setSystemID(simhost::Host::kLayout);
@@ -35,10 +35,10 @@ class ItemPopups : public ::testing::Test {
 };
 
 TEST_F(ItemPopups, ItemsOfOneTypeAfterTheLeadingEntry) {
-  hkit::LWItemCallback objects(LWI_OBJECT, true, "(none)");
+  hkit::LWItemCallback objects(hostapi::kObjectItem, true, "(none)");
   EXPECT_EQ(objects.popCount(), 3);
   EXPECT_EQ(rows(objects, 1), (std::vector<std::string>{"(none)", "Cow", "Ball", "(none)"}));
-  hkit::LWItemCallback cameras(LWI_CAMERA, false, nullptr);
+  hkit::LWItemCallback cameras(hostapi::kCameraItem, false, nullptr);
   EXPECT_EQ(rows(cameras), (std::vector<std::string>{"Camera"}));
   EXPECT_EQ(hkit::PopUpCallback::PopCount(static_cast<hkit::PopUpCallback*>(&cameras)), 1);
 }
@@ -46,20 +46,20 @@ TEST_F(ItemPopups, ItemsOfOneTypeAfterTheLeadingEntry) {
 TEST_F(ItemPopups, InTheModellerEveryRowReadsNone) {
   host.setSystemID(simhost::Host::kModeler);
   hkit::LightWave::Init();
-  hkit::LWItemCallback objects(LWI_OBJECT);
+  hkit::LWItemCallback objects(hostapi::kObjectItem);
   EXPECT_EQ(rows(objects), (std::vector<std::string>{"(none)", "(none)", "(none)"}));
 }
 
 TEST_F(ItemPopups, VertexMapsOfOneType) {
-  const LWID txuv = LWBLOCKID('T', 'X', 'U', 'V');
+  const FourCC txuv = hostapi::fourCC('T', 'X', 'U', 'V');
   scene.addVMap(txuv, "UV Front");
-  scene.addVMap(LWBLOCKID('W', 'G', 'H', 'T'), "Weight");
+  scene.addVMap(hostapi::fourCC('W', 'G', 'H', 'T'), "Weight");
   scene.addVMap(txuv, "UV Side");
   hkit::VMapCallbacks uvs(txuv, true);
   EXPECT_EQ(rows(uvs, 1), (std::vector<std::string>{"(none)", "UV Front", "UV Side", ""}));
-  hkit::VMapCallbacks weights(LWBLOCKID('W', 'G', 'H', 'T'), false);
+  hkit::VMapCallbacks weights(hostapi::fourCC('W', 'G', 'H', 'T'), false);
   EXPECT_EQ(rows(weights), (std::vector<std::string>{"Weight"}));
-  hkit::VMapCallbacks none(LWBLOCKID('M', 'O', 'R', 'F'), true);
+  hkit::VMapCallbacks none(hostapi::fourCC('M', 'O', 'R', 'F'), true);
   EXPECT_EQ(rows(none), (std::vector<std::string>{"(none)"}));
 }
 

@@ -65,42 +65,42 @@ class Items : public ::testing::Test {
 };
 
 TEST_F(Items, SavesNameIdAndTypeInThatOrder) {
-  LWItemID cam = scene().addItem(LWI_CAMERA, "Camera");
-  hkit::LWItem item(cam, LWI_CAMERA);
+  LWItemID cam = scene().addItem(hostapi::kCameraItem, "Camera");
+  hkit::LWItem item(cam, hostapi::kCameraItem);
   EXPECT_EQ(simhost::describeRecords(saved(item)),
             "ITEM{\"Camera\"} ITID{U4 " + std::to_string(low(cam)) + "} ITTY{U4 2}");
   EXPECT_EQ(item.getName(), "Camera");
 
-  hkit::LWItem none(nullptr, LWI_CAMERA);
+  hkit::LWItem none(nullptr, hostapi::kCameraItem);
   EXPECT_EQ(simhost::describeRecords(saved(none)), "ITEM{\"(none)\"} ITID{U4 0} ITTY{U4 2}");
 }
 
 TEST_F(Items, TheModellerSavesTheStoredName) {
   activate(simhost::Host::kModeler);
-  hkit::LWItem none(nullptr, LWI_OBJECT);
+  hkit::LWItem none(nullptr, hostapi::kObjectItem);
   EXPECT_EQ(simhost::describeRecords(saved(none)), "ITID{U4 0} ITTY{U4 0}") << "an empty name is not written";
   none.setName("Stored");
   EXPECT_EQ(simhost::describeRecords(saved(none)), "ITEM{\"Stored\"} ITID{U4 0} ITTY{U4 0}");
 }
 
 TEST_F(Items, LoadingFindsTheItemAgainByName) {
-  LWItemID old = scene().addItem(LWI_CAMERA, "Camera");
-  hkit::LWItem item(old, LWI_CAMERA);
+  LWItemID old = scene().addItem(hostapi::kCameraItem, "Camera");
+  hkit::LWItem item(old, hostapi::kCameraItem);
   const std::vector<std::uint8_t> bytes = saved(item);
   // In the scene loaded later the camera has another id.
   scene().removeItem(old);
-  scene().addItem(LWI_OBJECT, "Camera");
-  LWItemID now = scene().addItem(LWI_CAMERA, "Camera");
+  scene().addItem(hostapi::kObjectItem, "Camera");
+  LWItemID now = scene().addItem(hostapi::kCameraItem, "Camera");
   hkit::LWItem back;
   load(back, bytes);
   EXPECT_EQ(back.getID(), now);
-  EXPECT_EQ(back.getType(), LWI_CAMERA);
+  EXPECT_EQ(back.getType(), hostapi::kCameraItem);
   EXPECT_EQ(back.getName(), "Camera");
 }
 
 TEST_F(Items, AStoredIdIsKeptOnlyWhenAnItemOfTheStoredTypeHasIt) {
-  LWItemID light = scene().addItem(LWI_LIGHT, "Light");
-  LWItemID obj = scene().addItem(LWI_OBJECT, "Ball");
+  LWItemID light = scene().addItem(hostapi::kLightItem, "Light");
+  LWItemID obj = scene().addItem(hostapi::kObjectItem, "Ball");
   struct Case {
     const char* what;
     const char* name;
@@ -108,12 +108,12 @@ TEST_F(Items, AStoredIdIsKeptOnlyWhenAnItemOfTheStoredTypeHasIt) {
     std::uint32_t type;
     LWItemID expected;
   } cases[] = {
-      {"(none) with a live id of its type", "(none)", low(light), LWI_LIGHT, light},
-      {"an unknown name with a live id of its type", "Gone", low(light), LWI_LIGHT, light},
-      {"no name block, live id", nullptr, low(obj), LWI_OBJECT, obj},
-      {"an id of another type", "Gone", low(light), LWI_OBJECT, nullptr},
-      {"an id no item has", "Gone", 0x12345678u, LWI_LIGHT, nullptr},
-      {"(none) with id 0", "(none)", 0, LWI_OBJECT, nullptr},
+      {"(none) with a live id of its type", "(none)", low(light), hostapi::kLightItem, light},
+      {"an unknown name with a live id of its type", "Gone", low(light), hostapi::kLightItem, light},
+      {"no name block, live id", nullptr, low(obj), hostapi::kObjectItem, obj},
+      {"an id of another type", "Gone", low(light), hostapi::kObjectItem, nullptr},
+      {"an id no item has", "Gone", 0x12345678u, hostapi::kLightItem, nullptr},
+      {"(none) with id 0", "(none)", 0, hostapi::kObjectItem, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -125,20 +125,20 @@ TEST_F(Items, AStoredIdIsKeptOnlyWhenAnItemOfTheStoredTypeHasIt) {
 }
 
 TEST_F(Items, ALoadWithoutANameBlockKeepsTheName) {
-  LWItemID obj = scene().addItem(LWI_OBJECT, "Ball");
+  LWItemID obj = scene().addItem(hostapi::kObjectItem, "Ball");
   hkit::LWItem item;
   item.setName("Ball");
-  load(item, blocks(nullptr, 0, LWI_OBJECT));
+  load(item, blocks(nullptr, 0, hostapi::kObjectItem));
   EXPECT_EQ(item.getName(), "Ball");
   EXPECT_EQ(item.getID(), obj) << "found by the name it kept";
 }
 
 TEST_F(Items, TheModellerDoesNotSearchByName) {
-  LWItemID a = scene().addItem(LWI_OBJECT, "A");
-  LWItemID b = scene().addItem(LWI_OBJECT, "B");
+  LWItemID a = scene().addItem(hostapi::kObjectItem, "A");
+  LWItemID b = scene().addItem(hostapi::kObjectItem, "B");
   activate(simhost::Host::kModeler);
   hkit::LWItem item;
-  load(item, blocks("B", low(a), LWI_OBJECT));
+  load(item, blocks("B", low(a), hostapi::kObjectItem));
   EXPECT_EQ(item.getID(), a);
   EXPECT_EQ(item.getName(), "B");
   (void)b;
@@ -151,17 +151,17 @@ TEST_F(Items, ExtensionIsTheLastRunOfDigits) {
   } cases[] = {{"Light (12)", 12}, {"Bone2_a.", 2}, {"Camera", 0}, {"7 of 9x", 9}, {"99999999999", INT_MAX}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    hkit::LWItem item(scene().addItem(LWI_LIGHT, c.name), LWI_LIGHT);
+    hkit::LWItem item(scene().addItem(hostapi::kLightItem, c.name), hostapi::kLightItem);
     EXPECT_EQ(item.getExtension(), c.value);
   }
   EXPECT_EQ(hkit::LWItem().getExtension(), 0) << "(none)";
 }
 
 TEST_F(Items, TransformsFollowTheItemsAxesAndParents) {
-  LWItemID parent = scene().addItem(LWI_OBJECT, "Parent");
+  LWItemID parent = scene().addItem(hostapi::kObjectItem, "Parent");
   scene().setPosition(parent, {10, 0, 0});
   scene().setScaling(parent, {2, 2, 2});
-  LWItemID child = scene().addItem(LWI_OBJECT, "Child", parent);
+  LWItemID child = scene().addItem(hostapi::kObjectItem, "Child", parent);
   scene().setPosition(child, {0, 1, 0});
   scene().setRotation(child, {M_PI / 2, 0, 0});  // heading 90: forward along +X
   hkit::LWItem item(child);
@@ -186,32 +186,32 @@ TEST_F(Items, TransformsFollowTheItemsAxesAndParents) {
 }
 
 TEST_F(Items, SearchesOverTheItemLists) {
-  LWItemID a = scene().addItem(LWI_OBJECT, "A");
-  LWItemID b = scene().addItem(LWI_OBJECT, "B");
-  LWItemID cam = scene().addItem(LWI_CAMERA, "B");
+  LWItemID a = scene().addItem(hostapi::kObjectItem, "A");
+  LWItemID b = scene().addItem(hostapi::kObjectItem, "B");
+  LWItemID cam = scene().addItem(hostapi::kCameraItem, "B");
   scene().addServer(nullptr, "MasterHandler", "Other");
   scene().addServer(nullptr, "MasterHandler", "Fprime");
   scene().addServer(b, "ItemMotionHandler", "Fprime");
   hkit::ItemInfo info;
-  EXPECT_EQ(info.FindIndex(b, LWI_OBJECT), 1);
-  EXPECT_EQ(info.FindIndex(cam, LWI_OBJECT), -1);
-  EXPECT_EQ(info.FindIndex(nullptr, LWI_OBJECT), -1);
-  EXPECT_EQ(info.FindIndex(a, LWI_LIGHT), -1) << "empty list";
-  EXPECT_EQ(info.FindItemID("B", LWI_CAMERA), cam);
-  EXPECT_EQ(info.FindItemID("", LWI_OBJECT), nullptr);
-  EXPECT_EQ(info.FindItemID("b", LWI_OBJECT), nullptr) << "case counts";
-  std::unique_ptr<hkit::LWItem> found(info.FindItem("B", LWI_OBJECT));
+  EXPECT_EQ(info.FindIndex(b, hostapi::kObjectItem), 1);
+  EXPECT_EQ(info.FindIndex(cam, hostapi::kObjectItem), -1);
+  EXPECT_EQ(info.FindIndex(nullptr, hostapi::kObjectItem), -1);
+  EXPECT_EQ(info.FindIndex(a, hostapi::kLightItem), -1) << "empty list";
+  EXPECT_EQ(info.FindItemID("B", hostapi::kCameraItem), cam);
+  EXPECT_EQ(info.FindItemID("", hostapi::kObjectItem), nullptr);
+  EXPECT_EQ(info.FindItemID("b", hostapi::kObjectItem), nullptr) << "case counts";
+  std::unique_ptr<hkit::LWItem> found(info.FindItem("B", hostapi::kObjectItem));
   ASSERT_TRUE(found);
   EXPECT_EQ(found->getID(), b);
-  EXPECT_EQ(info.FindItem("Z", LWI_OBJECT), nullptr);
-  EXPECT_EQ(info.CountItems(LWI_OBJECT), 2);
-  EXPECT_EQ(info.CountItems(LWI_LIGHT), 0);
-  std::unique_ptr<hkit::LWItem> second(info.GetItemN(LWI_OBJECT, 1));
+  EXPECT_EQ(info.FindItem("Z", hostapi::kObjectItem), nullptr);
+  EXPECT_EQ(info.CountItems(hostapi::kObjectItem), 2);
+  EXPECT_EQ(info.CountItems(hostapi::kLightItem), 0);
+  std::unique_ptr<hkit::LWItem> second(info.GetItemN(hostapi::kObjectItem, 1));
   EXPECT_EQ(second->getID(), b);
-  std::unique_ptr<hkit::LWItem> past(info.GetItemN(LWI_CAMERA, 1));
+  std::unique_ptr<hkit::LWItem> past(info.GetItemN(hostapi::kCameraItem, 1));
   ASSERT_TRUE(past);
   EXPECT_EQ(past->getID(), nullptr);
-  EXPECT_EQ(past->getType(), LWI_CAMERA);
+  EXPECT_EQ(past->getType(), hostapi::kCameraItem);
   EXPECT_EQ(info.findServer("MasterHandler", "Fprime", nullptr), 2);
   EXPECT_EQ(info.findServer("MasterHandler", "fprime", nullptr), 0);
   EXPECT_EQ(info.findServer("ItemMotionHandler", "Fprime", b), 1);
@@ -223,9 +223,9 @@ TEST_F(Items, TrackerListsIdsAndFollowsIdChanges) {
   const LWItemID* empty = tracker.useItems();
   EXPECT_EQ(empty[0], nullptr);
 
-  LWItemID a = scene().addItem(LWI_OBJECT, "A");
-  LWItemID b = scene().freshID(LWI_OBJECT);
-  LWItemID c = scene().freshID(LWI_OBJECT);
+  LWItemID a = scene().addItem(hostapi::kObjectItem, "A");
+  LWItemID b = scene().freshID(hostapi::kObjectItem);
+  LWItemID c = scene().freshID(hostapi::kObjectItem);
   hkit::LWItem x(a), y(a), none;
   tracker.trackItem(x);
   tracker.trackItem(&x);
@@ -253,15 +253,15 @@ TEST_F(Items, TrackerListsIdsAndFollowsIdChanges) {
 }
 
 TEST_F(Items, TheHostsIdChangeListReachesTrackers) {
-  LWItemID a = scene().addItem(LWI_OBJECT, "A");
+  LWItemID a = scene().addItem(hostapi::kObjectItem, "A");
   hkit::LWItem item(a);
   hkit::LWItemTracker tracker;
   tracker.trackItem(item);
   scene().addChangeIDListener([&](const LWItemID* ids) { tracker.changeID(ids); });
-  LWItemID renumbered = scene().freshID(LWI_OBJECT);
+  LWItemID renumbered = scene().freshID(hostapi::kObjectItem);
   scene().changeIDs({{a, renumbered}});
   EXPECT_EQ(item.getID(), renumbered);
-  EXPECT_EQ(hkit::ItemInfo().FindItemID("A", LWI_OBJECT), renumbered);
+  EXPECT_EQ(hkit::ItemInfo().FindItemID("A", hostapi::kObjectItem), renumbered);
   EXPECT_EQ(tracker.useItems()[0], renumbered);
 }
 
@@ -281,17 +281,17 @@ TEST_F(Items, FindObjectByFileNameInLayoutAndReferenceNameInTheModeller) {
 TEST_F(Items, SurfacesOfAnObject) {
   scene().addObject("Ball", "/o/ball.lwo", "Ball");
   scene().addObject("Box", "/o/box.lwo", "Box");
-  LWSurfaceID red = scene().addSurface("Red", "Ball");
+  HostSurfaceID red = scene().addSurface("Red", "Ball");
   scene().addSurface("Wood", "Box");
-  LWSurfaceID blue = scene().addSurface("Blue", "Ball");
+  HostSurfaceID blue = scene().addSurface("Blue", "Ball");
   hkit::SceneObjects objects;
-  EXPECT_EQ(objects.getSurfaces(0), (std::set<LWSurfaceID>{red, blue}));
+  EXPECT_EQ(objects.getSurfaces(0), (std::set<HostSurfaceID>{red, blue}));
   EXPECT_TRUE(objects.getSurfaces(-1).empty());
   EXPECT_EQ(objects.findObject("/none"), -1);
 }
 
 TEST_F(Items, HoldersReachTheScene) {
-  LWItemID cam = scene().addItem(LWI_CAMERA, "Camera");
+  LWItemID cam = scene().addItem(hostapi::kCameraItem, "Camera");
   scene().setResolution(cam, 800, 400);
   scene().setZoomFactor(cam, 2.0);
   scene().setRenderThreads(6);
@@ -312,7 +312,7 @@ TEST_F(Items, HoldersReachTheScene) {
   EXPECT_EQ(ti.getGlobal()->time, 0.5);
   EXPECT_TRUE(hkit::ServerInfo().available());
   EXPECT_TRUE(hkit::ObjectInfo().available());
-  host.withhold(LWSERVERINFO_GLOBAL);
+  host.withhold(hostapi::kServerInfoGlobal);
   EXPECT_FALSE(hkit::ServerInfo().available());
 }
 

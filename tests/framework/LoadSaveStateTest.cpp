@@ -15,8 +15,8 @@
 namespace {
 
 const LWBlockIdent kInner[] = {
-    {LWBLOCKID('I', 'N', 'U', 'M'), "InnerNumber"},
-    {LWBLOCKID('I', 'T', 'X', 'T'), "InnerText"},
+    {hostapi::fourCC('I', 'N', 'U', 'M'), "InnerNumber"},
+    {hostapi::fourCC('I', 'T', 'X', 'T'), "InnerText"},
     {0, nullptr},
 };
 
@@ -34,7 +34,7 @@ struct Inner : hkit::Storeable {
     return nullptr;
   }
   const char* Load(const hkit::LoadState& s) override {
-    while (LWID id = s.findBlk(kInner)) {
+    while (FourCC id = s.findBlk(kInner)) {
       if (id == kInner[0].id) s.readI4(&number, 1);
       if (id == kInner[1].id) {
         char buf[64];
@@ -48,9 +48,9 @@ struct Inner : hkit::Storeable {
 };
 
 const LWBlockIdent kOuter[] = {
-    {LWBLOCKID('O', 'S', 'H', 'T'), "OuterShort"},
-    {LWBLOCKID('O', 'D', 'B', 'L'), "OuterDouble"},
-    {LWBLOCKID('O', 'I', 'N', 'R'), "OuterInner"},
+    {hostapi::fourCC('O', 'S', 'H', 'T'), "OuterShort"},
+    {hostapi::fourCC('O', 'D', 'B', 'L'), "OuterDouble"},
+    {hostapi::fourCC('O', 'I', 'N', 'R'), "OuterInner"},
     {0, nullptr},
 };
 
@@ -71,7 +71,7 @@ struct Outer : hkit::Storeable {
     return nullptr;
   }
   const char* Load(const hkit::LoadState& s) override {
-    while (LWID id = s.findBlk(kOuter)) {
+    while (FourCC id = s.findBlk(kOuter)) {
       if (id == kOuter[0].id) s.readI2(&shortValue, 1);
       if (id == kOuter[1].id) s.readDP(&doubleValue, 1);
       if (id == kOuter[2].id) s.read(inner);
@@ -111,7 +111,7 @@ TEST_F(LoadSaveState, BlocksReadBackInAnotherOrderPastAnUnknownBlock) {
   hkit::SaveState s(w.state());
   Outer o = sampleOuter();
   s.WriteItem(kOuter[2], o.inner, false);
-  const LWBlockIdent unknown{LWBLOCKID('Z', 'Z', 'Z', 'Z'), "Unknown"};
+  const LWBlockIdent unknown{hostapi::fourCC('Z', 'Z', 'Z', 'Z'), "Unknown"};
   s.beginBlk(unknown, false);
   s.WriteItem(kOuter[2], o.inner, false);  // a known id, but one level down: not for Outer
   s.endBlk();
@@ -189,7 +189,7 @@ TEST_F(LoadSaveState, FilesSaveAndLoadThroughFileIO) {
   zmtest::TempDir dir;
   const std::string name = dir / "settings.cfg";
   {
-    hkit::File f(name, hkit::File::Write, LWIO_ASCII);
+    hkit::File f(name, hkit::File::Write, hostapi::kTextIO);
     ASSERT_TRUE(f.isOpen());
     Outer o = sampleOuter();
     EXPECT_EQ(f.Save(o), nullptr);
@@ -198,7 +198,7 @@ TEST_F(LoadSaveState, FilesSaveAndLoadThroughFileIO) {
   auto& fio = host.service<simhost::FileIO>();
   EXPECT_EQ(fio.openStates(), 0) << "the destructor closed the file";
   {
-    hkit::File f(name, hkit::File::Read, LWIO_ASCII);
+    hkit::File f(name, hkit::File::Read, hostapi::kTextIO);
     ASSERT_TRUE(f.isOpen());
     Outer back;
     EXPECT_EQ(f.Load(back), nullptr);
@@ -208,7 +208,7 @@ TEST_F(LoadSaveState, FilesSaveAndLoadThroughFileIO) {
   EXPECT_EQ(fio.openStates(), 0);
   EXPECT_TRUE(fio.errors().empty());
   ASSERT_EQ(fio.openings().size(), 2u);
-  EXPECT_EQ(fio.openings()[0].mode, LWIO_ASCII);
+  EXPECT_EQ(fio.openings()[0].mode, hostapi::kTextIO);
 }
 
 TEST_F(LoadSaveState, FilesThatDoNotOpenLeaveNoState) {
@@ -222,7 +222,7 @@ TEST_F(LoadSaveState, FilesThatDoNotOpenLeaveNoState) {
     EXPECT_FALSE(other.isOpen());
     EXPECT_EQ(host.service<simhost::FileIO>().openings().size(), 1u) << "type 2 opens nothing";
   }
-  host.withhold(LWFILEIOFUNCS_GLOBAL);
+  host.withhold(hostapi::kFileIOGlobal);
   hkit::File noService(dir / "y.cfg", hkit::File::Write, 1);
   EXPECT_FALSE(noService.isOpen());
 }

@@ -75,8 +75,8 @@ TEST_F(HostMutexes, NodeOutputDestroysOnlyWhatItOwns) {
   activate(9);
   auto& nodes = host.service<simhost::NodeServices>();
   auto* funcs = static_cast<LWNodeOutputFuncs*>(simhost::Host::globalLookup("NodeOutputFuncs", 0));
-  NodeOutputID a = funcs->create(nullptr, 1, "Color");
-  NodeOutputID b = funcs->create(nullptr, 1, "Alpha");
+  HostOutputID a = funcs->create(nullptr, 1, "Color");
+  HostOutputID b = funcs->create(nullptr, 1, "Alpha");
   { hkit::LWNodeOutput notOwner(nullptr, a, false); }
   EXPECT_EQ(nodes.destroyed(), 0);
   { hkit::LWNodeOutput owner(nullptr, b, true); }
@@ -89,16 +89,16 @@ TEST_F(HostMutexes, NodeOutputDestroysOnlyWhatItOwns) {
 TEST_F(HostMutexes, NodeOutputMadeByNameCreatesAndOwnsItsHostOutput) {
   activate(9);
   auto& nodes = host.service<simhost::NodeServices>();
-  const NodeID node = nodes.makeNode();
+  const HostNodeID node = nodes.makeNode();
   {
-    hkit::LWNodeOutput colour(node, LWNODE_COLOUR, std::string("Colour"));
+    hkit::LWNodeOutput colour(node, hostapi::kColourConnection, std::string("Colour"));
     EXPECT_TRUE(colour.owns());
     EXPECT_EQ(colour.node(), node);
     ASSERT_NE(colour.output(), nullptr);
     ASSERT_EQ(nodes.liveOutputs().size(), 1u);
     EXPECT_EQ(nodes.liveOutputs()[0].name, "Colour");
     EXPECT_EQ(nodes.liveOutputs()[0].node, node);
-    EXPECT_EQ(nodes.outputType(colour.output()), LWNODE_COLOUR);
+    EXPECT_EQ(nodes.outputType(colour.output()), hostapi::kColourConnection);
   }
   EXPECT_TRUE(nodes.liveOutputs().empty());
   EXPECT_EQ(nodes.destroyed(), 1);
@@ -106,7 +106,7 @@ TEST_F(HostMutexes, NodeOutputMadeByNameCreatesAndOwnsItsHostOutput) {
   // Without the service there is no host output, and nothing to destroy.
   host.withhold("NodeOutputFuncs");
   {
-    hkit::LWNodeOutput none(node, LWNODE_SCALAR, std::string("Alpha"));
+    hkit::LWNodeOutput none(node, hostapi::kScalarConnection, std::string("Alpha"));
     EXPECT_EQ(none.output(), nullptr);
   }
   EXPECT_TRUE(nodes.liveOutputs().empty());

@@ -50,14 +50,14 @@ TEST(PopUpCallback, APopupControlListsTheRowsOfItsUserData) {
   hkit::SetSuperGlobal(&simhost::Host::globalLookup);
   const LWXPanelControl controls[] = {{0x20, "Projection", "iPopChoice"}, {0, nullptr, nullptr}};
   const LWXPanelDataDesc data[] = {{0x20, "Projection", "integer"}, {0, nullptr, nullptr}};
-  const LWXPanelHint hints[] = {hkit::xpWord(XPH_POPFUNCS), hkit::xpWord(0x20),
+  const XPanelHintWord hints[] = {hkit::xpWord(hostapi::kHintPopFunctions), hkit::xpWord(0x20),
                                 hkit::xpFunc(&hkit::PopUpCallback::PopCount),
                                 hkit::xpFunc(&hkit::PopUpCallback::PopName), nullptr};
   hkit::ExtendedPopUp<int> popup;
   popup.AddEntry("Planar", 0);
   popup.AddEntry("UV", 5);
   hkit::XPanel panel;
-  ASSERT_TRUE(panel.Create(LWXP_FORM, controls));
+  ASSERT_TRUE(panel.Create(hostapi::kFormPanel, controls));
   panel.Describe(data, nullptr, nullptr);
   panel.Hint(0, hints);
   panel.SetUserData(0x20, static_cast<hkit::PopUpCallback*>(&popup));

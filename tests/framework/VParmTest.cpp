@@ -23,18 +23,18 @@ class Parameters : public ::testing::Test {
   simhost::Host host;
 };
 
-const LWBlockIdent kParm{LWBLOCKID('C', 'B', 'R', 'T'), "Brightness"};
+const LWBlockIdent kParm{hostapi::fourCC('C', 'B', 'R', 'T'), "Brightness"};
 const LWBlockIdent kTable[] = {kParm, {0, nullptr}};
 
 TEST_F(Parameters, ANumberIsHeldThreeTimesAndPushedToTheHost) {
   hkit::ChannelGroup group("zantoMap", nullptr);
-  hkit::VParm p(LWVP_PERCENT, "Brightness", "zantoMapPro", group, 0.25);
+  hkit::VParm p(hostapi::kParmPercent, "Brightness", "zantoMapPro", group, 0.25);
   EXPECT_EQ(p.x, 0.25);
   EXPECT_EQ(p.y, 0.25);
   EXPECT_EQ(p.z, 0.25);
   ASSERT_NE(p.getID(), nullptr);
   const simhost::ParameterInfo info = env().info(p.getID());
-  EXPECT_EQ(info.type, LWVP_PERCENT);
+  EXPECT_EQ(info.type, hostapi::kParmPercent);
   EXPECT_EQ(info.channel, "Brightness");
   EXPECT_EQ(info.plugin, "zantoMapPro");
   EXPECT_EQ(info.group, group.getID());
@@ -46,7 +46,7 @@ TEST_F(Parameters, ANumberIsHeldThreeTimesAndPushedToTheHost) {
 }
 
 TEST_F(Parameters, EnvelopesInterpolateOverTime) {
-  hkit::VParm size(LWVP_DIST | LWVPDT_VECTOR, "", "zantoMapPro", nullptr, hkit::Vector3<double>(1, 2, 3));
+  hkit::VParm size(hostapi::kParmDistance | hostapi::kParmVector, "", "zantoMapPro", nullptr, hkit::Vector3<double>(1, 2, 3));
   env().setKey(size.getID(), 0, 0.0, 0.0);
   env().setKey(size.getID(), 0, 2.0, 4.0);
   env().setKey(size.getID(), 2, 1.0, -1.0);
@@ -70,11 +70,11 @@ TEST_F(Parameters, EnvelopesInterpolateOverTime) {
 
 TEST_F(Parameters, CopyTakesSettingsEnvelopeAndValueButKeepsIdentity) {
   hkit::ChannelGroup ga("A", nullptr), gb("B", nullptr);
-  hkit::VParm a(LWVP_FLOAT, "Gamma", "p", ga, 1.0);
-  hkit::VParm b(LWVP_FLOAT, "Other", "p", gb, 2.0);
+  hkit::VParm a(hostapi::kParmFloat, "Gamma", "p", ga, 1.0);
+  hkit::VParm b(hostapi::kParmFloat, "Other", "p", gb, 2.0);
   env().setKey(a.getID(), 0, 0, 10);
   env().setKey(a.getID(), 0, 1, 20);
-  LWVParmID bid = b.getID();
+  HostParmID bid = b.getID();
   b = a;
   EXPECT_EQ(b.getID(), bid);
   EXPECT_EQ(b.x, 1.0);
@@ -88,9 +88,9 @@ TEST_F(Parameters, CopyTakesSettingsEnvelopeAndValueButKeepsIdentity) {
 
 TEST_F(Parameters, WithoutAHostParameterOnlyTheValueLives) {
   env().failCreates(true);
-  hkit::VParm a(LWVP_ANGLE, "Hue", "p", nullptr, 0.5);
+  hkit::VParm a(hostapi::kParmAngle, "Hue", "p", nullptr, 0.5);
   env().failCreates(false);
-  hkit::VParm b(LWVP_ANGLE, "Hue", "p", nullptr, 0.0);
+  hkit::VParm b(hostapi::kParmAngle, "Hue", "p", nullptr, 0.0);
   EXPECT_EQ(a.getID(), nullptr);
   EXPECT_FALSE(a.Evaluate(1));
   EXPECT_EQ(a.x, 0.5);
@@ -101,16 +101,16 @@ TEST_F(Parameters, WithoutAHostParameterOnlyTheValueLives) {
   EXPECT_EQ(a.Save(hkit::SaveState(w.state())), nullptr);
   EXPECT_TRUE(w.bytes().empty());
   EXPECT_EQ(env().parameters().size(), 1u);
-  EXPECT_EQ(a.create(LWVP_ANGLE, "Hue", "p", nullptr), 1);
+  EXPECT_EQ(a.create(hostapi::kParmAngle, "Hue", "p", nullptr), 1);
   EXPECT_EQ(env().parameters().size(), 2u);
   EXPECT_EQ(env().info(a.getID()).value[0], 0.0);
 }
 
 TEST_F(Parameters, WithoutTheGlobalNothingReachesTheHost) {
-  host.withhold(LWVPARMFUNCS_GLOBAL);
-  hkit::VParm a(LWVP_FLOAT, "x", "p", nullptr, 1.5);
+  host.withhold(hostapi::kVParmGlobal);
+  hkit::VParm a(hostapi::kParmFloat, "x", "p", nullptr, 1.5);
   EXPECT_EQ(a.getID(), nullptr);
-  EXPECT_EQ(a.create(LWVP_FLOAT, "x", "p", nullptr), 0);
+  EXPECT_EQ(a.create(hostapi::kParmFloat, "x", "p", nullptr), 0);
   EXPECT_EQ(a.x, 1.5);
   EXPECT_TRUE(env().parameters().empty());
 }
@@ -118,7 +118,7 @@ TEST_F(Parameters, WithoutTheGlobalNothingReachesTheHost) {
 TEST_F(Parameters, SaveAndLoadThroughTheBlockState) {
   simhost::BlockWriter w;
   {
-    hkit::VParm a(LWVP_ANGLE | LWVPDT_VECTOR, "", "p", nullptr, hkit::Vector3<double>(0.1, 0.2, 0.3));
+    hkit::VParm a(hostapi::kParmAngle | hostapi::kParmVector, "", "p", nullptr, hkit::Vector3<double>(0.1, 0.2, 0.3));
     env().setKey(a.getID(), 1, 0, 1);
     env().setKey(a.getID(), 1, 10, 2);
     hkit::SaveState(w.state()).WriteItem(kParm, a, false);
@@ -126,7 +126,7 @@ TEST_F(Parameters, SaveAndLoadThroughTheBlockState) {
   EXPECT_TRUE(env().parameters().empty()) << "destroyed with the object";
   simhost::BlockReader r(w.bytes());
   hkit::LoadState l(r.state());
-  hkit::VParm back(LWVP_ANGLE | LWVPDT_VECTOR, "", "p", nullptr, 0.0);
+  hkit::VParm back(hostapi::kParmAngle | hostapi::kParmVector, "", "p", nullptr, 0.0);
   ASSERT_EQ(l.findBlk(kTable), kParm.id);
   EXPECT_EQ(l.read(back), nullptr);
   l.endBlk();
@@ -139,7 +139,7 @@ TEST_F(Parameters, SaveAndLoadThroughTheBlockState) {
 }
 
 TEST_F(Parameters, ALoadTheHostRejectsReturnsItsTextUnchanged) {
-  hkit::VParm a(LWVP_FLOAT, "x", "p", nullptr, 4.0);
+  hkit::VParm a(hostapi::kParmFloat, "x", "p", nullptr, 4.0);
   simhost::BlockWriter w;
   hkit::SaveState(w.state()).WriteItem(kParm, a, false);
   env().failNextLoad("Bad envelope");
@@ -179,7 +179,7 @@ TEST_F(Parameters, GroupsAreUniquelyNamedChildren) {
 }
 
 TEST_F(Parameters, GroupsGoWithTheirObjects) {
-  LWChanGroupID id = nullptr;
+  HostGroupID id = nullptr;
   {
     hkit::ChannelGroup g("Scale", nullptr);
     id = g.getID();
@@ -189,14 +189,14 @@ TEST_F(Parameters, GroupsGoWithTheirObjects) {
     EXPECT_FALSE(none.isOwned());
     EXPECT_TRUE(none.create("Later", id));
     EXPECT_TRUE(none.isOwned());
-    LWChanGroupID later = none.getID();
+    HostGroupID later = none.getID();
     EXPECT_TRUE(none.create("Later", id)) << "recreating destroys the owned group first";
     EXPECT_FALSE(env().groupExists(later));
     EXPECT_EQ(env().childNames(id), (std::vector<std::string>{"Later"}));
   }
   EXPECT_FALSE(env().groupExists(id));
   EXPECT_TRUE(env().errors().empty());
-  host.withhold(LWENVELOPEFUNCS_GLOBAL);
+  host.withhold(hostapi::kEnvelopeGlobal);
   hkit::ChannelGroup missing("X", nullptr);
   EXPECT_EQ(missing.getID(), nullptr);
   EXPECT_FALSE(missing.isOwned());
@@ -211,7 +211,7 @@ TEST(ParametersAndHosts, ObjectsThatOutliveTheirHostGoQuietly) {
     simhost::Host host;
     hkit::SetSuperGlobal(&simhost::Host::globalLookup);
     g = std::make_unique<hkit::ChannelGroup>("zantoMap", nullptr);
-    p = std::make_unique<hkit::VParm>(LWVP_FLOAT, "Gamma", "p", *g, 1.0);
+    p = std::make_unique<hkit::VParm>(hostapi::kParmFloat, "Gamma", "p", *g, 1.0);
     ASSERT_NE(p->getID(), nullptr);
   }
   p->SetValue(2.0);

@@ -44,7 +44,7 @@ struct Owner : hkit::XPanelInterface {
     if (throwOnSet) throw std::runtime_error("cannot store");
     if (vid == 0x10) count = *static_cast<int*>(value);
     if (vid == 0x11) name = static_cast<const char*>(value);
-    return vid == 0x10 ? LWXPRC_FULL : LWXPRC_DFLT;
+    return vid == 0x10 ? hostapi::kRefreshFull : hostapi::kRefreshDefault;
   }
   void ButtonClick(unsigned int cid) override { clicks.push_back(cid); }
   void ChangeNotify(LWXPanelID, unsigned int cid, unsigned int, int event) override {
@@ -62,10 +62,10 @@ struct Owner : hkit::XPanelInterface {
 };
 
 // The owner's own hints: a button and a draw callback, as a server's table gives them.
-const LWXPanelHint ownerHints[] = {
-    xpWord(XPH_BUTNOTIFY),  xpWord(0x12), xpFunc(&hkit::XPanelInterface::LWXPanelBtnClickFunc),
-    xpWord(XPH_DRAWCBFUNC), xpWord(0x13), xpFunc(&hkit::XPanelInterface::LWXPanelControlDrawFunc),
-    xpWord(XPH_LABEL),      xpWord(0),    xpPtr("Job"), xpWord(0),
+const XPanelHintWord ownerHints[] = {
+    xpWord(hostapi::kHintButton),  xpWord(0x12), xpFunc(&hkit::XPanelInterface::LWXPanelBtnClickFunc),
+    xpWord(hostapi::kHintDraw), xpWord(0x13), xpFunc(&hkit::XPanelInterface::LWXPanelControlDrawFunc),
+    xpWord(hostapi::kHintLabel),      xpWord(0),    xpPtr("Job"), xpWord(0),
     nullptr,
 };
 
@@ -84,7 +84,7 @@ TEST_F(XPanelBridge, CreationSequenceBindsTheOwnerAndAppliesHintsThenNotices) {
   EXPECT_TRUE(owner.getXPanel().isOwned());
   simhost::XPanels::Panel* p = xpanels.find(owner.getXPanel().getID());
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->type, LWXP_VIEW);
+  EXPECT_EQ(p->type, hostapi::kViewPanel);
   ASSERT_EQ(p->controls.size(), 4u);
   EXPECT_EQ(p->controls[1].label, "Name");
   ASSERT_EQ(p->data.size(), 2u);
@@ -94,10 +94,10 @@ TEST_F(XPanelBridge, CreationSequenceBindsTheOwnerAndAppliesHintsThenNotices) {
   EXPECT_EQ(p->userDataOf(0), static_cast<hkit::XPanelInterface*>(&owner));
   // The owner's hints first, then the change notice, then the destroy notice.
   ASSERT_EQ(p->hints.size(), 5u);
-  EXPECT_EQ(p->hints[0].tag, XPH_BUTNOTIFY);
-  EXPECT_EQ(p->hints[2].tag, XPH_LABEL);
-  EXPECT_EQ(p->hints[3].tag, XPH_CHGNOTIFY);
-  EXPECT_EQ(p->hints[4].tag, XPH_DESTROYNOTIFY);
+  EXPECT_EQ(p->hints[0].tag, hostapi::kHintButton);
+  EXPECT_EQ(p->hints[2].tag, hostapi::kHintLabel);
+  EXPECT_EQ(p->hints[3].tag, hostapi::kHintChangeNotify);
+  EXPECT_EQ(p->hints[4].tag, hostapi::kHintDestroyNotify);
   EXPECT_EQ(p->title(), "Job");
 }
 
@@ -107,14 +107,14 @@ TEST_F(XPanelBridge, TheUserReachesTheOwnersOperationsThroughTheCallbacks) {
   simhost::XPanels::Panel* p = xpanels.find(owner.getXPanel().getID());
   EXPECT_EQ(p->shows(0x10), "3");
   EXPECT_EQ(p->shows(0x11), "a.exr");
-  EXPECT_EQ(p->setInt(0x10, 9), LWXPRC_FULL);
+  EXPECT_EQ(p->setInt(0x10, 9), hostapi::kRefreshFull);
   EXPECT_EQ(owner.count, 9);
-  EXPECT_EQ(p->setText(0x11, "b.exr"), LWXPRC_DFLT);
+  EXPECT_EQ(p->setText(0x11, "b.exr"), hostapi::kRefreshDefault);
   EXPECT_EQ(owner.name, "b.exr");
   p->press(0x12);
   EXPECT_EQ(owner.clicks, (std::vector<unsigned int>{0x12}));
   EXPECT_EQ(owner.changes, (std::vector<std::pair<unsigned int, int>>{
-                               {0x10, LWXPEVENT_VALUE}, {0x11, LWXPEVENT_VALUE}, {0x12, LWXPEVENT_HIT}}));
+                               {0x10, hostapi::kChangeValue}, {0x11, hostapi::kChangeValue}, {0x12, hostapi::kChangeHit}}));
 
   const simhost::Drawing& d = p->draw(0x13, 200, 40);
   ASSERT_EQ(d.texts(), (std::vector<std::string>{"2048 x 1024"}));
@@ -179,9 +179,9 @@ TEST_F(XPanelBridge, CallbacksWithoutAnObjectDoNothing) {
   EXPECT_EQ(hkit::XPanelInterface::CB_DataSet(nullptr, 0x10, &v), 0);
   hkit::XPanelInterface::LWXPanelDestroyNotifyFunc(nullptr);
   hkit::XPanel bare;
-  ASSERT_TRUE(bare.Create(LWXP_VIEW, controls));
+  ASSERT_TRUE(bare.Create(hostapi::kViewPanel, controls));
   hkit::XPanelInterface::LWXPanelBtnClickFunc(bare.getID(), 0x12);
-  hkit::XPanelInterface::LWXPanelChangeNotifyFunc(bare.getID(), 0x10, 0x10, LWXPEVENT_VALUE);
+  hkit::XPanelInterface::LWXPanelChangeNotifyFunc(bare.getID(), 0x10, 0x10, hostapi::kChangeValue);
   hkit::XPanelInterface::LWXPanelControlDrawFunc(bare.getID(), 0x13, nullptr, 5, 5);
   EXPECT_TRUE(messages.all().empty());
 }
@@ -226,7 +226,7 @@ TEST_F(XPanelBridge, FormPanelKeepsItsValuesByType) {
                                        {0xB012, "Source Image Gamma", "float"},
                                        {0, nullptr, nullptr}};
   hkit::XPanel form;
-  ASSERT_TRUE(form.Create(LWXP_FORM, formControls));
+  ASSERT_TRUE(form.Create(hostapi::kFormPanel, formControls));
   form.Describe(formData, nullptr, nullptr);
   form.setInt(0xB000, 1);
   form.setString(0xB010, "/out");

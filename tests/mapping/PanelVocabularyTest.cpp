@@ -47,7 +47,7 @@ TEST(PanelVocabulary, ControlAndDataRowsLookedUpById) {
     const LWXPanelControl* row = findPanelControl(c.id);
     ASSERT_NE(row, nullptr);
     EXPECT_STREQ(row->label, c.label);
-    EXPECT_STREQ(row->ctrlclass, c.ctrlClass);
+    EXPECT_STREQ(row->controlClass, c.ctrlClass);
     const LWXPanelDataDesc* d = findPanelDataDesc(c.id);
     if (!c.dataName) {
       EXPECT_EQ(d, nullptr);
@@ -55,7 +55,7 @@ TEST(PanelVocabulary, ControlAndDataRowsLookedUpById) {
     }
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(d->name, c.dataName);
-    EXPECT_STREQ(d->datatype, c.dataType);
+    EXPECT_STREQ(d->dataType, c.dataType);
   }
   EXPECT_EQ(findPanelControl(0x9101), nullptr);  // a container, not a control
   EXPECT_EQ(findPanelDataDesc(0x910A), nullptr);
@@ -95,17 +95,17 @@ TEST(PanelVocabulary, MapsAndStringLists) {
 // followed): the tables it calls, in order, and the ids its own delete hints name. A tag
 // this system does not use means the words were read out of step before it.
 struct TableShape {
-  std::vector<const LWXPanelHint*> calls;
+  std::vector<const XPanelHintWord*> calls;
   std::vector<unsigned long> deletes;
   std::vector<unsigned long> unknownTags;
 };
 
-TableShape shapeOf(const LWXPanelHint* table) {
+TableShape shapeOf(const XPanelHintWord* table) {
   static const std::set<unsigned long> known = {
-      XPH_LABEL, XPH_DELETE, XPH_LINK,   XPH_STRLIST, XPH_THUMBCONFIG,   XPH_ENABLE,       XPH_GROUP,
-      XPH_ORDER, XPH_STACK,  XPH_TABS,   XPH_CALL,    XPH_LAYOUT_SWITCH, XPH_LAYOUT_WIDE,  XPH_LAYOUT_BOX,
-      XPH_LAYOUT_FRAME};
-  auto word = [](LWXPanelHint w) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(w)); };
+      hostapi::kHintLabel, hostapi::kHintDelete, hostapi::kHintLink,   hostapi::kHintStringList, hostapi::kHintThumbnail,   hostapi::kHintEnable,       hostapi::kHintGroup,
+      hostapi::kHintOrder, hostapi::kHintStack,  hostapi::kHintTabs,   hostapi::kHintCall,    hostapi::kHintLayoutSwitch, hostapi::kHintLayoutWide,  hostapi::kHintLayoutBox,
+      hostapi::kHintLayoutFrame};
+  auto word = [](XPanelHintWord w) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(w)); };
   TableShape shape;
   // A table of this system has a few hundred words at most; a missing end stops here.
   for (std::size_t i = 0; i < 4096;) {
@@ -113,8 +113,8 @@ TableShape shapeOf(const LWXPanelHint* table) {
     if (tag == 0) return shape;
     if (!known.count(tag)) shape.unknownTags.push_back(tag);
     std::size_t fixed = tag & 0x7F;
-    if (tag == XPH_CALL) shape.calls.push_back(static_cast<const LWXPanelHint*>(table[i + 1]));
-    if (tag == XPH_DELETE) shape.deletes.push_back(word(table[i]));
+    if (tag == hostapi::kHintCall) shape.calls.push_back(static_cast<const XPanelHintWord*>(table[i + 1]));
+    if (tag == hostapi::kHintDelete) shape.deletes.push_back(word(table[i]));
     i += fixed;
     if (tag & 0x80)
       while (word(table[i++]) != 0) {
@@ -125,10 +125,10 @@ TableShape shapeOf(const LWXPanelHint* table) {
 }
 
 TEST(PanelVocabulary, HintTablesCallTheirPartsAndDeleteAsManyControlsAsDescribed) {
-  using Calls = std::vector<const LWXPanelHint*>;
+  using Calls = std::vector<const XPanelHintWord*>;
   struct Case {
     const char* name;
-    const LWXPanelHint* table;
+    const XPanelHintWord* table;
     Calls calls;
     std::size_t deletes;
   } cases[] = {
@@ -182,7 +182,7 @@ struct Owner : hkit::XPanelInterface {
   void* DataGet(unsigned int vid) override { return &values[vid]; }
   int DataSet(unsigned int vid, void* v) override {
     values[vid] = *static_cast<int*>(v);
-    return LWXPRC_FULL;
+    return hostapi::kRefreshFull;
   }
 };
 
@@ -194,7 +194,7 @@ class VocabularyPanel : public ::testing::Test {
     ownerPtr = std::make_unique<Owner>();
   }
   void TearDown() override { ownerPtr.reset(); }
-  simhost::XPanels::Panel& make(const LWXPanelHint* hints) {
+  simhost::XPanels::Panel& make(const XPanelHintWord* hints) {
     owner().CreateViewXPanel(all_controls, all_datadesc, hints, false);
     auto* p = host.service<simhost::XPanels>().find(owner().getXPanel().getID());
     if (!p) throw std::logic_error("no panel");
@@ -222,7 +222,7 @@ TEST_F(VocabularyPanel, TextureLayerTabsOrderAndRemovedControls) {
   EXPECT_EQ(p.label(0x9117), "About zantoMap...");
   EXPECT_EQ(p.popupRows(0x9104), (std::vector<std::string>{"Reset", "Repeat", "Mirror", "Edge", "Wrap"}));
   // Both thumbnail options reach the preview, the texture layer's last; stored sign-extended.
-  auto thumbs = p.hintsFor((XPH_THUMBCONFIG >> 8) & 0xFFFF, 0x9003);
+  auto thumbs = p.hintsFor((hostapi::kHintThumbnail >> 8) & 0xFFFF, 0x9003);
   ASSERT_EQ(thumbs.size(), 2u);
   EXPECT_EQ(static_cast<long>(thumbs[1]->word(2)), static_cast<long>(static_cast<std::int32_t>(0x80000004u)));
 }
@@ -236,7 +236,7 @@ TEST_F(VocabularyPanel, TextureLayerStacksFollowTheProjection) {
     EXPECT_FALSE(p.visible(0x9108));
     EXPECT_FALSE(p.visible(0x9106));
   }
-  EXPECT_EQ(p.setInt(0x9102, 4), LWXPRC_FULL);  // Front
+  EXPECT_EQ(p.setInt(0x9102, 4), hostapi::kRefreshFull);  // Front
   EXPECT_EQ(p.shownMember(0x9133), 0x9132u);
   EXPECT_EQ(p.shownMember(0x9134), 0x9108u);
   EXPECT_TRUE(p.visible(0x9108));
@@ -317,7 +317,7 @@ TEST_F(VocabularyPanel, BrowserKeepsOnlyItsTenControls) {
     if (p.exists(c->cid)) remaining.insert(c->cid);
   EXPECT_EQ(remaining, (std::set<unsigned long>{0x9000, 0x9001, 0x9002, 0x9003, 0x9111, 0x9116, 0x9112, 0x9119,
                                                 0x9118, 0x9117}));
-  EXPECT_EQ(p.hintsFor((XPH_DELETE >> 8) & 0xFFFF, 0x9102).size(), 2u);
+  EXPECT_EQ(p.hintsFor((hostapi::kHintDelete >> 8) & 0xFFFF, 0x9102).size(), 2u);
 }
 
 TEST_F(VocabularyPanel, NodePanels) {

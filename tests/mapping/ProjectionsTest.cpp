@@ -146,7 +146,7 @@ TEST_F(Projections, SizeAndWorldCoordinates) {
 
 TEST_F(Projections, ReferenceObjectOrientsAndCentres) {
   // Heading pi / 2 turns right to (0, 0, -1) and forward to (1, 0, 0).
-  LWItemID ref = scene().addItem(LWI_OBJECT, "Ref");
+  LWItemID ref = scene().addItem(hostapi::kObjectItem, "Ref");
   scene().setPosition(ref, {5, 0, 0});
   scene().setRotation(ref, {kPi / 2, 0, 0});
   texture->getReferenceObject().setID(ref);
@@ -164,7 +164,7 @@ TEST_F(Projections, ReferenceObjectOrientsAndCentres) {
   }
   // Under a parent with the same heading the host's axes of both are turned, and the
   // orientation takes the item's and then the parent's.
-  LWItemID parentItem = scene().addItem(LWI_OBJECT, "Parent");
+  LWItemID parentItem = scene().addItem(hostapi::kObjectItem, "Parent");
   scene().setParent(ref, parentItem);
   scene().setRotation(parentItem, {kPi / 2, 0, 0});
   scene().setRotation(ref, {0, 0, 0});
@@ -183,14 +183,14 @@ TEST_F(Projections, ReferenceObjectOrientsAndCentres) {
 LWItemInfo flatItems;
 
 TEST_F(Projections, AReferenceAxisWithoutLengthKeepsTheIdentityColumn) {
-  LWItemID ref = scene().addItem(LWI_OBJECT, "Flat");
-  flatItems = *static_cast<LWItemInfo*>(simhost::Host::globalLookup(LWITEMINFO_GLOBAL, 0));
-  flatItems.param = [](LWItemID, int which, LWTime, LWDVector v) {
+  LWItemID ref = scene().addItem(hostapi::kObjectItem, "Flat");
+  flatItems = *static_cast<LWItemInfo*>(simhost::Host::globalLookup(hostapi::kItemInfoGlobal, 0));
+  flatItems.param = [](LWItemID, int which, HostTime, HostVector v) {
     v[0] = v[1] = v[2] = 0;
-    if (which == LWIP_UP) v[2] = 2;       // up along +Z, not of unit length
-    if (which == LWIP_FORWARD) v[1] = -3;  // forward along -Y
+    if (which == hostapi::kParamUp) v[2] = 2;       // up along +Z, not of unit length
+    if (which == hostapi::kParamForward) v[1] = -3;  // forward along -Y
   };
-  host.provide(LWITEMINFO_GLOBAL, &flatItems);
+  host.provide(hostapi::kItemInfoGlobal, &flatItems);
   texture->getReferenceObject().setID(ref);
   use(Texture::Planar);
   const hkit::Matrix4x4<double>& o = projection().orientation;
@@ -295,7 +295,7 @@ class Front : public Placement {
  protected:
   void SetUp() override {
     Placement::SetUp();
-    camera = scene().addItem(LWI_CAMERA, "Camera");
+    camera = scene().addItem(hostapi::kCameraItem, "Camera");
     scene().setResolution(camera, 400, 200);
     scene().setZoomFactor(camera, 2.0);
   }
@@ -324,7 +324,7 @@ TEST_F(Front, StraightAheadIsTheCentre) {
   expectVec(s.UTangent, {0, 1, 0});
   const auto& f = static_cast<const FrontProjection&>(projection());
   double h, v;
-  auto* ci = static_cast<LWCameraInfo*>(simhost::Host::globalLookup(LWCAMERAINFO_GLOBAL, 0));
+  auto* ci = static_cast<LWCameraInfo*>(simhost::Host::globalLookup(hostapi::kCameraInfoGlobal, 0));
   ci->fovAngles(camera, 0, &h, &v);
   EXPECT_NEAR(s.UScale, std::atan2(0.1, 10) / h, 1e-12);
   EXPECT_NEAR(s.VScale, std::atan2(0.1, 10) / v, 1e-12);
@@ -352,7 +352,7 @@ TEST_F(Front, AFixedTimeIgnoresLaterCameraMoves) {
 }
 
 TEST_F(Front, TheReferenceCameraAndTheEntries) {
-  LWItemID other = scene().addItem(LWI_CAMERA, "Other");
+  LWItemID other = scene().addItem(hostapi::kCameraItem, "Other");
   scene().setPosition(other, {4, 0, -1});
   texture->getReferenceCamera().setID(other);
   texture->setTiling(0, 0);
@@ -421,7 +421,7 @@ TEST_F(Front, CopiesTakeTheCamera) {
 // ---- threads ----
 
 TEST_F(Projections, ManyThreadsGiveTheSerialResults) {
-  scene().addItem(LWI_CAMERA, "Camera");
+  scene().addItem(hostapi::kCameraItem, "Camera");
   place(texture->getRotation(), 0.3, -0.2, 0.1);
   place(texture->getSize(), 2, 3, 0.5);
   place(texture->getFalloff().getVector(), 0.2, 0.1, 0.3);

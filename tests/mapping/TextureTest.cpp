@@ -52,22 +52,22 @@ TEST_F(TextureSettings, GroupsAndParameters) {
     const char* channel;
     int type;
     double value;
-    LWChanGroupID group;
+    HostGroupID group;
   } expected[] = {
-      {texture->getOpacity(), "Opacity", LWVP_PERCENT, 1.0, parent->getID()},
-      {texture->getSize(), "", LWVP_DIST | LWVPDT_VECTOR, 1.0, texture->getSizeGroup().getID()},
-      {texture->getPosition(), "", LWVP_DIST | LWVPDT_VECTOR, 0.0, texture->getPositionGroup().getID()},
-      {texture->getRotation(), "", LWVP_ANGLE | LWVPDT_VECTOR, 0.0, texture->getRotationGroup().getID()},
-      {texture->getFrontTime(), "FrontProjectionTime", LWVP_FLOAT, 0.0, parent->getID()},
-      {texture->getUTiles(), "WidthWrap", LWVP_FLOAT, 1.0, parent->getID()},
-      {texture->getVTiles(), "HeightWrap", LWVP_FLOAT, 1.0, parent->getID()},
-      {texture->getUOffset(), "UOffset", LWVP_FLOAT, 0.0, parent->getID()},
-      {texture->getVOffset(), "VOffset", LWVP_FLOAT, 0.0, parent->getID()},
-      {texture->getSegmentLeft(), "Left", LWVP_ANGLE, 0.0, parent->getID()},
-      {texture->getSegmentTop(), "Top", LWVP_ANGLE, 0.0, parent->getID()},
-      {texture->getSegmentWidth(), "Width", LWVP_ANGLE, 2 * kPi, parent->getID()},
-      {texture->getSegmentHeight(), "Height", LWVP_ANGLE, kPi, parent->getID()},
-      {texture->getFalloff().getVector(), "", LWVP_DIST | LWVPDT_VECTOR, 0.0,
+      {texture->getOpacity(), "Opacity", hostapi::kParmPercent, 1.0, parent->getID()},
+      {texture->getSize(), "", hostapi::kParmDistance | hostapi::kParmVector, 1.0, texture->getSizeGroup().getID()},
+      {texture->getPosition(), "", hostapi::kParmDistance | hostapi::kParmVector, 0.0, texture->getPositionGroup().getID()},
+      {texture->getRotation(), "", hostapi::kParmAngle | hostapi::kParmVector, 0.0, texture->getRotationGroup().getID()},
+      {texture->getFrontTime(), "FrontProjectionTime", hostapi::kParmFloat, 0.0, parent->getID()},
+      {texture->getUTiles(), "WidthWrap", hostapi::kParmFloat, 1.0, parent->getID()},
+      {texture->getVTiles(), "HeightWrap", hostapi::kParmFloat, 1.0, parent->getID()},
+      {texture->getUOffset(), "UOffset", hostapi::kParmFloat, 0.0, parent->getID()},
+      {texture->getVOffset(), "VOffset", hostapi::kParmFloat, 0.0, parent->getID()},
+      {texture->getSegmentLeft(), "Left", hostapi::kParmAngle, 0.0, parent->getID()},
+      {texture->getSegmentTop(), "Top", hostapi::kParmAngle, 0.0, parent->getID()},
+      {texture->getSegmentWidth(), "Width", hostapi::kParmAngle, 2 * kPi, parent->getID()},
+      {texture->getSegmentHeight(), "Height", hostapi::kParmAngle, kPi, parent->getID()},
+      {texture->getFalloff().getVector(), "", hostapi::kParmDistance | hostapi::kParmVector, 0.0,
        texture->getFalloff().getGroup().getID()},
   };
   for (const Expected& e : expected) {
@@ -81,7 +81,7 @@ TEST_F(TextureSettings, GroupsAndParameters) {
   }
   EXPECT_EQ(texture->GetProjectionType(), Texture::Planar);
   EXPECT_EQ(texture->getUTiling(), 1);
-  EXPECT_EQ(texture->getReferenceCamera().getType(), LWI_CAMERA);
+  EXPECT_EQ(texture->getReferenceCamera().getType(), hostapi::kCameraItem);
   EXPECT_EQ(texture->useItems()[2], nullptr) << "two tracked items";
   // A second placement under the same parent numbers its groups.
   Texture second(nullptr, *parent, "zantoMap");
@@ -190,9 +190,9 @@ TEST_F(TextureSettings, PanelValues) {
 }
 
 TEST_F(TextureSettings, ReferenceItemsAndUVMaps) {
-  LWItemID a = scene().addItem(LWI_OBJECT, "A");
-  LWItemID b = scene().addItem(LWI_OBJECT, "B");
-  LWItemID cam = scene().addItem(LWI_CAMERA, "Cam");
+  LWItemID a = scene().addItem(hostapi::kObjectItem, "A");
+  LWItemID b = scene().addItem(hostapi::kObjectItem, "B");
+  LWItemID cam = scene().addItem(hostapi::kCameraItem, "Cam");
   EXPECT_EQ(get(0x9107), 0);
   EXPECT_EQ(set(0x9107, 2), 1);
   EXPECT_EQ(texture->getReferenceObject().getID(), b);
@@ -209,8 +209,8 @@ TEST_F(TextureSettings, ReferenceItemsAndUVMaps) {
   EXPECT_EQ(texture->getReferenceObject().getID(), nullptr);
   (void)a;
 
-  scene().addVMap(VMAP_TXUV, "first");
-  scene().addVMap(VMAP_TXUV, "second");
+  scene().addVMap(hostapi::kTextureVMap, "first");
+  scene().addVMap(hostapi::kTextureVMap, "second");
   EXPECT_EQ(set(0x9103, 2), 1);
   EXPECT_EQ(texture->getUVMapName(), "second");
   EXPECT_EQ(set(0x9103, 3), 0);
@@ -229,8 +229,8 @@ TEST_F(TextureSettings, ReferenceItemsAndUVMaps) {
 
 TEST_F(TextureSettings, SaveAndLoadRoundTrip) {
   offerAll();
-  LWItemID ref = scene().addItem(LWI_OBJECT, "Ref");
-  LWItemID cam = scene().addItem(LWI_CAMERA, "Cam");
+  LWItemID ref = scene().addItem(hostapi::kObjectItem, "Ref");
+  LWItemID cam = scene().addItem(hostapi::kCameraItem, "Cam");
   place(texture->getSize(), 2, 3, 4);
   place(texture->getPosition(), 1, 0, -1);
   place(texture->getRotation(), 0.5, 0, 0);
@@ -296,7 +296,7 @@ TEST_F(TextureSettings, SaveAndLoadRoundTrip) {
 
 // A state of leaf blocks written by hand.
 struct Leaf {
-  LWID id;
+  FourCC id;
   char kind;  // 's' I2, 'f' FP, 'z' string
   double number;
   const char* text;
@@ -323,11 +323,11 @@ std::vector<std::uint8_t> blocks(const std::vector<Leaf>& leaves) {
 }
 
 TEST_F(TextureSettings, LegacyAndOddBlocks) {
-  load(*texture, blocks({{LWBLOCKID('W', 'W', 'R', 'P'), 'f', 2.5, nullptr},
-                         {LWBLOCKID('H', 'W', 'R', 'P'), 'f', 0.5, nullptr},
-                         {LWBLOCKID('T', 'I', 'M', 'E'), 'f', 12, nullptr},
-                         {LWBLOCKID('A', 'X', 'I', 'S'), 's', -1, nullptr},
-                         {LWBLOCKID('W', 'T', 'I', 'L'), 's', 9, nullptr}}));
+  load(*texture, blocks({{hostapi::fourCC('W', 'W', 'R', 'P'), 'f', 2.5, nullptr},
+                         {hostapi::fourCC('H', 'W', 'R', 'P'), 'f', 0.5, nullptr},
+                         {hostapi::fourCC('T', 'I', 'M', 'E'), 'f', 12, nullptr},
+                         {hostapi::fourCC('A', 'X', 'I', 'S'), 's', -1, nullptr},
+                         {hostapi::fourCC('W', 'T', 'I', 'L'), 's', 9, nullptr}}));
   EXPECT_EQ(texture->getUTiles().x, 2.5);
   EXPECT_EQ(texture->getUTiles().z, 2.5) << "all three components";
   EXPECT_EQ(texture->getVTiles().y, 0.5);
@@ -341,13 +341,13 @@ TEST_F(TextureSettings, LegacyAndOddBlocks) {
   // no type at all, loads as Planar.
   texture->getProjectionPopup().AddEntry("Planar", Texture::Planar);
   texture->getProjectionPopup().AddEntry("Spherical", Texture::Spherical);
-  load(*texture, blocks({{LWBLOCKID('P', 'R', 'O', 'J'), 's', 6, nullptr}}));
+  load(*texture, blocks({{hostapi::fourCC('P', 'R', 'O', 'J'), 's', 6, nullptr}}));
   EXPECT_EQ(texture->GetProjectionType(), Texture::Spherical);
   ASSERT_EQ(messages().ofKind("error").size(), 1u);
   EXPECT_EQ(messages().ofKind("error")[0].line2, kSectionText);
-  load(*texture, blocks({{LWBLOCKID('P', 'R', 'O', 'J'), 's', 5, nullptr}}));
+  load(*texture, blocks({{hostapi::fourCC('P', 'R', 'O', 'J'), 's', 5, nullptr}}));
   EXPECT_EQ(texture->GetProjectionType(), Texture::Planar);
-  load(*texture, blocks({{LWBLOCKID('P', 'R', 'O', 'J'), 's', 77, nullptr}}));
+  load(*texture, blocks({{hostapi::fourCC('P', 'R', 'O', 'J'), 's', 77, nullptr}}));
   EXPECT_EQ(texture->GetProjectionType(), Texture::Planar);
 
   // An empty UV map name writes no block.
@@ -356,7 +356,7 @@ TEST_F(TextureSettings, LegacyAndOddBlocks) {
 
 TEST_F(TextureSettings, Assignment) {
   offerAll();
-  LWItemID cam = scene().addItem(LWI_CAMERA, "Cam");
+  LWItemID cam = scene().addItem(hostapi::kCameraItem, "Cam");
   Texture other(nullptr, *parent, "zantoMap");
   other.getProjectionPopup().AddEntry("Front", Texture::Front);
   other.SetProjection(Texture::Front);

@@ -18,14 +18,14 @@ class UVMapping : public Placement {
   void SetUp() override {
     Placement::SetUp();
     object = scene().addObject("Grid", "/o/grid.lwo", "Grid");
-    scene().addVMap(VMAP_TXUV, "other");
-    scene().addVMap(VMAP_TXUV, "uv");
-    meshes().addVMap(object, VMAP_TXUV, "uv", 2);
+    scene().addVMap(hostapi::kTextureVMap, "other");
+    scene().addVMap(hostapi::kTextureVMap, "uv");
+    meshes().addVMap(object, hostapi::kTextureVMap, "uv", 2);
     // A grid of n x n unit quads in the XY plane; vertex (i, j) has the UV (i / n, j / n).
     for (int j = 0; j <= kN; ++j)
       for (int i = 0; i <= kN; ++i) {
         st_GCoreVertex* v = meshes().addVertex(object, {float(i), float(j), 0});
-        meshes().setValue(object, VMAP_TXUV, "uv", v, {float(i) / kN, float(j) / kN});
+        meshes().setValue(object, hostapi::kTextureVMap, "uv", v, {float(i) / kN, float(j) / kN});
         grid.push_back(v);
       }
     for (int j = 0; j < kN; ++j)
@@ -60,10 +60,10 @@ TEST_F(UVMapping, WeightsOverAUnitSquare) {
   EXPECT_NEAR(s.UScale, 0.25 * 0.5 / std::sqrt(0.5), 1e-7);
   EXPECT_EQ(s.spotSize, 0.1);
   // The map of the whole square on one quad: u = v = 0.5.
-  meshes().setValue(object, VMAP_TXUV, "uv", vertex(0, 0), {0, 0});
-  meshes().setValue(object, VMAP_TXUV, "uv", vertex(1, 0), {1, 0});
-  meshes().setValue(object, VMAP_TXUV, "uv", vertex(1, 1), {1, 1});
-  meshes().setValue(object, VMAP_TXUV, "uv", vertex(0, 1), {0, 1});
+  meshes().setValue(object, hostapi::kTextureVMap, "uv", vertex(0, 0), {0, 0});
+  meshes().setValue(object, hostapi::kTextureVMap, "uv", vertex(1, 0), {1, 0});
+  meshes().setValue(object, hostapi::kTextureVMap, "uv", vertex(1, 1), {1, 1});
+  meshes().setValue(object, hostapi::kTextureVMap, "uv", vertex(0, 1), {0, 1});
   LWShaderAccess b = a;
   b.threadNumber = 1;  // a cache that has not read the quad yet
   SpotGeometry t(0.1);
@@ -76,8 +76,8 @@ TEST_F(UVMapping, WeightsOverAUnitSquare) {
 }
 
 TEST_F(UVMapping, OneVertexAndThePolygonsOwnValue) {
-  meshes().setValue(object, VMAP_TXUV, "uv", vertex(0, 0), {0.2f, 0.3f});
-  meshes().setPolygonValue(object, VMAP_TXUV, "uv", vertex(1, 0), quads[0], {0.6f, 0.9f});
+  meshes().setValue(object, hostapi::kTextureVMap, "uv", vertex(0, 0), {0.2f, 0.3f});
+  meshes().setPolygonValue(object, hostapi::kTextureVMap, "uv", vertex(1, 0), quads[0], {0.6f, 0.9f});
   texture->setTiling(0, 0);  // no wrapping: the values as the map gives them
   texture->NewTime(0);
   LWShaderAccess a = simhost::shaderAccess({object, quads[0], {1, 0, 0, 0}});
@@ -127,9 +127,9 @@ TEST_F(UVMapping, NoSample) {
   stray.verts[2] = vertex(4, 4);
   EXPECT_FALSE(sample(stray, s));
   // A vertex without a value.
-  meshes().addVMap(object, VMAP_TXUV, "sparse", 2);
-  scene().addVMap(VMAP_TXUV, "sparse");
-  meshes().setValue(object, VMAP_TXUV, "sparse", vertex(0, 0), {0, 0});
+  meshes().addVMap(object, hostapi::kTextureVMap, "sparse", 2);
+  scene().addVMap(hostapi::kTextureVMap, "sparse");
+  meshes().setValue(object, hostapi::kTextureVMap, "sparse", vertex(0, 0), {0, 0});
   texture->setUVMapName("sparse");
   texture->NewTime(0);
   EXPECT_FALSE(sample(simhost::shaderAccess({object, quads[0], {0.25f, 0.25f, 0.25f, 0.25f}, 3}), s));

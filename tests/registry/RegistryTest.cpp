@@ -18,12 +18,12 @@ TEST(Registry, EmptyRegistryHandsOverOnlyTheZeroRecord) {
   EXPECT_EQ(records[0].className, nullptr);
   EXPECT_EQ(records[0].name, nullptr);
   EXPECT_EQ(records[0].activate, nullptr);
-  EXPECT_EQ(records[0].tagInfo, nullptr);
-  EXPECT_EQ(_mod_descrip.serverDefs, records);
+  EXPECT_EQ(records[0].tags, nullptr);
+  EXPECT_EQ(_mod_descrip.servers, records);
   hkit::LWServer::Shutdown(records);
 }
 
-int activateA(int, GlobalFunc*, void*, void*) { return 0; }
+int activateA(int, GlobalLookupFunc*, void*, void*) { return 0; }
 ServerTagInfo tags[] = {{"zantoMap", 0x0}, {nullptr, 0}};
 
 TEST(Registry, RecordsInRegistrationOrderThenZeroAndHooksRun) {
@@ -34,7 +34,7 @@ TEST(Registry, RecordsInRegistrationOrderThenZeroAndHooksRun) {
   auto* records = static_cast<ServerRecord*>(hkit::LWServer::Startup());
   EXPECT_EQ(calls[0], 1);
   EXPECT_STREQ(records[0].className, "TextureHandler");
-  EXPECT_EQ(records[0].tagInfo, tags);
+  EXPECT_EQ(records[0].tags, tags);
   EXPECT_STREQ(records[1].name, "b");
   EXPECT_EQ(records[2].className, nullptr);
   hkit::LWServer::Shutdown(records);

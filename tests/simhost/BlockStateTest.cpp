@@ -15,9 +15,9 @@ namespace {
 using simhost::BlockReader;
 using simhost::BlockWriter;
 
-const LWBlockIdent kA{LWBLOCKID('A', 'A', 'A', 'A'), "A"};
-const LWBlockIdent kB{LWBLOCKID('B', 'B', 'B', 'B'), "B"};
-const LWBlockIdent kX{LWBLOCKID('X', 'X', 'X', 'X'), "X"};
+const LWBlockIdent kA{hostapi::fourCC('A', 'A', 'A', 'A'), "A"};
+const LWBlockIdent kB{hostapi::fourCC('B', 'B', 'B', 'B'), "B"};
+const LWBlockIdent kX{hostapi::fourCC('X', 'X', 'X', 'X'), "X"};
 const LWBlockIdent kTable[] = {kA, kB, {0, nullptr}};
 
 // Writes: A[ I1 U1 I2 U2 I4 U4 FP DP "text" B{I4 7} ] X{"skip"} B{I4 9}
@@ -240,9 +240,9 @@ TEST(FileIO, SavesAndLoadsFilesInTheBlockEncoding) {
   zmtest::TempDir dir;
   auto& fio = host.service<simhost::FileIO>();
   LWFileIOFuncs* io = fio.table();
-  LWSaveState* s = io->openSave((dir / "a.cfg").c_str(), LWIO_ASCII);
+  LWSaveState* s = io->openSave((dir / "a.cfg").c_str(), hostapi::kTextIO);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->ioMode, LWIO_ASCII);
+  EXPECT_EQ(s->ioMode, hostapi::kTextIO);
   const unsigned int v = 42;
   s->beginBlk(s->writeData, &kA, 1);
   s->writeU4(s->writeData, &v, 1);
@@ -255,7 +255,7 @@ TEST(FileIO, SavesAndLoadsFilesInTheBlockEncoding) {
   ASSERT_TRUE(simhost::FileIO::readFile(dir / "a.cfg", records));
   EXPECT_EQ(simhost::describeRecords(records), "AAAA{U4 42}");
 
-  LWLoadState* l = io->openLoad((dir / "a.cfg").c_str(), LWIO_ASCII);
+  LWLoadState* l = io->openLoad((dir / "a.cfg").c_str(), hostapi::kTextIO);
   ASSERT_NE(l, nullptr);
   ASSERT_EQ(l->findBlk(l->readData, kTable), kA.id);
   unsigned int back = 0;
@@ -266,7 +266,7 @@ TEST(FileIO, SavesAndLoadsFilesInTheBlockEncoding) {
   EXPECT_TRUE(fio.errors().empty());
   ASSERT_EQ(fio.openings().size(), 2u);
   EXPECT_TRUE(fio.openings()[0].save);
-  EXPECT_EQ(fio.openings()[1].mode, LWIO_ASCII);
+  EXPECT_EQ(fio.openings()[1].mode, hostapi::kTextIO);
 }
 
 TEST(FileIO, RefusesMissingForeignAndUnwritableFiles) {

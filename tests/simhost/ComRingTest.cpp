@@ -32,7 +32,7 @@ void onEvent(void* data, void* port, int code, void* eventData) {
 
 class ComRingTest : public ::testing::Test {
  protected:
-  LWComRing* ring() { return static_cast<LWComRing*>(simhost::Host::globalLookup(LWCOMRING_GLOBAL, 0)); }
+  LWComRing* ring() { return static_cast<LWComRing*>(simhost::Host::globalLookup(hostapi::kComRingGlobal, 0)); }
   simhost::Host host;
 };
 

@@ -13,19 +13,19 @@ namespace {
 class EnvelopeService : public ::testing::Test {
  protected:
   simhost::Envelopes& env() { return host.service<simhost::Envelopes>(); }
-  const LWVParmFuncs& vp() { return *static_cast<LWVParmFuncs*>(host.globalLookup(LWVPARMFUNCS_GLOBAL, 0)); }
-  const LWChannelInfo& ci() { return *static_cast<LWChannelInfo*>(host.globalLookup(LWCHANNELINFO_GLOBAL, 0)); }
+  const LWVParmFuncs& vp() { return *static_cast<LWVParmFuncs*>(host.globalLookup(hostapi::kVParmGlobal, 0)); }
+  const LWChannelInfo& ci() { return *static_cast<LWChannelInfo*>(host.globalLookup(hostapi::kChannelInfoGlobal, 0)); }
   const LWEnvelopeFuncs& ef() {
-    return *static_cast<LWEnvelopeFuncs*>(host.globalLookup(LWENVELOPEFUNCS_GLOBAL, 0));
+    return *static_cast<LWEnvelopeFuncs*>(host.globalLookup(hostapi::kEnvelopeGlobal, 0));
   }
   simhost::Host host;
 };
 
 TEST_F(EnvelopeService, GroupsFormANamedTree) {
-  LWChanGroupID top = ef().createGroup(nullptr, "Layer");
-  LWChanGroupID a = ef().createGroup(top, "zantoMap");
-  LWChanGroupID b = ef().createGroup(top, "zantoMap");  // the host does not insist on unique names
-  LWChanGroupID s = ef().createGroup(a, "Scale");
+  HostGroupID top = ef().createGroup(nullptr, "Layer");
+  HostGroupID a = ef().createGroup(top, "zantoMap");
+  HostGroupID b = ef().createGroup(top, "zantoMap");  // the host does not insist on unique names
+  HostGroupID s = ef().createGroup(a, "Scale");
   EXPECT_EQ(ci().nextGroup(top, nullptr), a);
   EXPECT_EQ(ci().nextGroup(top, a), b);
   EXPECT_EQ(ci().nextGroup(top, b), nullptr);
@@ -38,7 +38,7 @@ TEST_F(EnvelopeService, GroupsFormANamedTree) {
   ef().destroyGroup(a);
   EXPECT_FALSE(env().groupExists(a));
   EXPECT_FALSE(env().groupExists(s)) << "with everything below it";
-  EXPECT_EQ(env().children(top), (std::vector<LWChanGroupID>{b}));
+  EXPECT_EQ(env().children(top), (std::vector<HostGroupID>{b}));
   EXPECT_TRUE(env().errors().empty());
   ef().destroyGroup(a);
   EXPECT_EQ(env().errors().size(), 1u) << "a group destroyed twice is noted";
@@ -46,10 +46,10 @@ TEST_F(EnvelopeService, GroupsFormANamedTree) {
 }
 
 TEST_F(EnvelopeService, DestroyingAGroupThatHoldsParametersIsNoted) {
-  LWChanGroupID g = ef().createGroup(nullptr, "G");
-  LWVParmID p = vp().create(LWVP_FLOAT, -1);
+  HostGroupID g = ef().createGroup(nullptr, "G");
+  HostParmID p = vp().create(hostapi::kParmFloat, -1);
   vp().setup(p, "Gamma", g, nullptr, nullptr, "plug", nullptr);
-  EXPECT_EQ(env().parametersIn(g), (std::vector<LWVParmID>{p}));
+  EXPECT_EQ(env().parametersIn(g), (std::vector<HostParmID>{p}));
   ef().destroyGroup(g);
   ASSERT_EQ(env().errors().size(), 1u);
   EXPECT_EQ(env().info(p).group, nullptr);
@@ -59,7 +59,7 @@ TEST_F(EnvelopeService, DestroyingAGroupThatHoldsParametersIsNoted) {
 }
 
 TEST_F(EnvelopeService, ValuesStatesAndTheSavedForm) {
-  LWVParmID p = vp().create(LWVP_PERCENT, -1);
+  HostParmID p = vp().create(hostapi::kParmPercent, -1);
   double v[3] = {0.5, 9, 9};
   EXPECT_EQ(vp().setVal(p, v), 1);
   double out[3] = {0, 7, 7};
@@ -78,7 +78,7 @@ TEST_F(EnvelopeService, ValuesStatesAndTheSavedForm) {
   simhost::BlockWriter w;
   EXPECT_EQ(vp().save(p, w.state()), nullptr);
   EXPECT_EQ(simhost::describeRecords(w.bytes()), "VPRM{I4 32 1 DP 0.5} VKEY{I4 0 DP 1 1} VKEY{I4 0 DP 3 2}");
-  LWVParmID q = vp().create(LWVP_PERCENT, -1);
+  HostParmID q = vp().create(hostapi::kParmPercent, -1);
   simhost::BlockReader r(w.bytes());
   EXPECT_EQ(vp().load(q, r.state()), nullptr);
   EXPECT_EQ(env().valueAt(q, 2.0)[0], 1.5);
@@ -94,17 +94,17 @@ TEST(EnvelopeTables, AnswerNeutrallyOnceTheirHostIsGone) {
   const LWVParmFuncs* vp = nullptr;
   const LWChannelInfo* ci = nullptr;
   const LWEnvelopeFuncs* ef = nullptr;
-  LWVParmID p = nullptr;
-  LWChanGroupID g = nullptr;
+  HostParmID p = nullptr;
+  HostGroupID g = nullptr;
   {
     simhost::Host host;
-    vp = static_cast<LWVParmFuncs*>(host.globalLookup(LWVPARMFUNCS_GLOBAL, 0));
-    ci = static_cast<LWChannelInfo*>(host.globalLookup(LWCHANNELINFO_GLOBAL, 0));
-    ef = static_cast<LWEnvelopeFuncs*>(host.globalLookup(LWENVELOPEFUNCS_GLOBAL, 0));
-    p = vp->create(LWVP_FLOAT, -1);
+    vp = static_cast<LWVParmFuncs*>(host.globalLookup(hostapi::kVParmGlobal, 0));
+    ci = static_cast<LWChannelInfo*>(host.globalLookup(hostapi::kChannelInfoGlobal, 0));
+    ef = static_cast<LWEnvelopeFuncs*>(host.globalLookup(hostapi::kEnvelopeGlobal, 0));
+    p = vp->create(hostapi::kParmFloat, -1);
     g = ef->createGroup(nullptr, "G");
   }
-  EXPECT_EQ(vp->create(LWVP_FLOAT, -1), nullptr);
+  EXPECT_EQ(vp->create(hostapi::kParmFloat, -1), nullptr);
   vp->setup(p, "x", g, nullptr, nullptr, "plug", nullptr);
   vp->copy(p, p);
   double v[3] = {5, 5, 5};

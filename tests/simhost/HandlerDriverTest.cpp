@@ -26,64 +26,64 @@ struct Inst {
   void* context;
 };
 
-LWInstance create(void*, void* context, LWError* error) {
+HostInstance create(void*, void* context, HostErrorText* error) {
   if (context == reinterpret_cast<void*>(1)) {
     *error = "refused";
     return nullptr;
   }
   return new Inst{context};
 }
-void destroy(LWInstance i) {
+void destroy(HostInstance i) {
   delete static_cast<Inst*>(i);
   ++seen.destroyed;
 }
-void changeID(LWInstance, const LWItemID* ids) {
+void changeID(HostInstance, const LWItemID* ids) {
   seen.changes.clear();
   for (const LWItemID* p = ids; p[0]; p += 2) {
     seen.changes.push_back(p[0]);
     seen.changes.push_back(p[1]);
   }
 }
-const LWItemID* useItems(LWInstance) {
+const LWItemID* useItems(HostInstance) {
   static const LWItemID ids[] = {reinterpret_cast<LWItemID>(0x10), reinterpret_cast<LWItemID>(0x20), nullptr};
   return ids;
 }
-double texEvaluate(LWInstance, LWTextureAccess* ta) { return ta->worldPos[0] + 1.0; }
-void shaEvaluate(LWInstance, LWShaderAccess* sa) { sa->diffuse = sa->threadNumber; }
+double texEvaluate(HostInstance, LWTextureAccess* ta) { return ta->worldPos[0] + 1.0; }
+void shaEvaluate(HostInstance, LWShaderAccess* sa) { sa->diffuse = sa->threadNumber; }
 
-int activate(int version, GlobalFunc*, void* local, void* serverData) {
+int activate(int version, GlobalLookupFunc*, void* local, void* serverData) {
   seen.version = version;
   seen.local = local;
   seen.serverData = serverData;
-  auto* rec = static_cast<LWTextureHandler*>(local);  // texture and shader share the layout up to flags
-  rec->inst->create = &create;
-  rec->inst->destroy = &destroy;
-  if (rec->item) {
-    rec->item->changeID = &changeID;
-    rec->item->useItems = &useItems;
+  auto* rec = static_cast<TextureHandlerRecord*>(local);  // texture and shader share the layout up to flags
+  rec->instance->create = &create;
+  rec->instance->destroy = &destroy;
+  if (rec->items) {
+    rec->items->changeID = &changeID;
+    rec->items->useItems = &useItems;
   }
   return 0;
 }
-int activateTexture(int v, GlobalFunc* g, void* local, void* sd) {
-  static_cast<LWTextureHandler*>(local)->evaluate = &texEvaluate;
+int activateTexture(int v, GlobalLookupFunc* g, void* local, void* sd) {
+  static_cast<TextureHandlerRecord*>(local)->evaluate = &texEvaluate;
   return activate(v, g, local, sd);
 }
-int activateShader(int v, GlobalFunc* g, void* local, void* sd) {
-  static_cast<LWShaderHandler*>(local)->evaluate = &shaEvaluate;
+int activateShader(int v, GlobalLookupFunc* g, void* local, void* sd) {
+  static_cast<ShaderHandlerRecord*>(local)->evaluate = &shaEvaluate;
   return activate(v, g, local, sd);
 }
-int activateNode(int version, GlobalFunc*, void* local, void*) {
-  auto* rec = static_cast<LWNodeHandler*>(local);
-  rec->inst->create = &create;
-  rec->inst->destroy = &destroy;
+int activateNode(int version, GlobalLookupFunc*, void* local, void*) {
+  auto* rec = static_cast<NodeHandlerRecord*>(local);
+  rec->instance->create = &create;
+  rec->instance->destroy = &destroy;
   return version;
 }
 
 int toolActivations = 0;
-LWLayoutGeneric* lastTool = nullptr;
-int activateTool(int, GlobalFunc*, void* local, void*) {
+LayoutGenericContext* lastTool = nullptr;
+int activateTool(int, GlobalLookupFunc*, void* local, void*) {
   ++toolActivations;
-  lastTool = static_cast<LWLayoutGeneric*>(local);
+  lastTool = static_cast<LayoutGenericContext*>(local);
   return lastTool->evaluate(lastTool->data, "Generic_zantoMap_Browser");
 }
 
@@ -103,10 +103,10 @@ TEST_F(HandlerDriver, ActivationHandsAFreshRecordOfTheKind) {
   EXPECT_EQ(seen.version, 5);
   EXPECT_EQ(seen.serverData, &data);
   EXPECT_EQ(seen.local, &server.textureRecord());
-  EXPECT_EQ(server.textureRecord().inst, &server.instanceFuncs());
-  EXPECT_NE(server.textureRecord().item, nullptr);
+  EXPECT_EQ(server.textureRecord().instance, &server.instanceFuncs());
+  EXPECT_NE(server.textureRecord().items, nullptr);
   server.activate(5, true);
-  EXPECT_EQ(server.textureRecord().item, nullptr);
+  EXPECT_EQ(server.textureRecord().items, nullptr);
   EXPECT_EQ(server.itemFuncs().useItems, nullptr);
   // Unfilled entries answer as the host would without them.
   EXPECT_EQ(server.flags(nullptr), 0u);
@@ -121,7 +121,7 @@ TEST_F(HandlerDriver, InstancesLiveFromCreateToDestroy) {
     EXPECT_EQ(server.create(reinterpret_cast<void*>(1), &error), nullptr);
     EXPECT_STREQ(error, "refused");
     int layer = 0;
-    LWInstance a = server.create(&layer, &error);
+    HostInstance a = server.create(&layer, &error);
     EXPECT_EQ(error, nullptr);
     EXPECT_EQ(server.contextOf(a), &layer);
     server.create();
@@ -136,8 +136,8 @@ TEST_F(HandlerDriver, InstancesLiveFromCreateToDestroy) {
 TEST_F(HandlerDriver, NodeInstancesGetANodeThatTalksToThem) {
   simhost::HandlerServer server(simhost::HandlerKind::Node, &activateNode);
   ASSERT_EQ(server.activate(1), 1);
-  LWInstance inst = server.create();
-  auto node = static_cast<NodeID>(server.contextOf(inst));
+  HostInstance inst = server.create();
+  auto node = static_cast<HostNodeID>(server.contextOf(inst));
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(static_cast<Inst*>(inst)->context, node);
   EXPECT_EQ(host.service<simhost::NodeServices>().instanceOf(node), inst);
@@ -148,7 +148,7 @@ TEST_F(HandlerDriver, NodeInstancesGetANodeThatTalksToThem) {
 TEST_F(HandlerDriver, ItemCallsTranslateTheHostsLists) {
   simhost::HandlerServer server(simhost::HandlerKind::Texture, &activateTexture);
   server.activate(5);
-  LWInstance inst = server.create();
+  HostInstance inst = server.create();
   auto ids = server.useItems(inst);
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_EQ(ids[1], reinterpret_cast<LWItemID>(0x20));
@@ -176,7 +176,7 @@ TEST_F(HandlerDriver, GenericToolGetsAContextPerActivation) {
   EXPECT_EQ(tool.context(), nullptr);
   host.service<simhost::Commands>().setResult(1);
   EXPECT_EQ(tool.activate(), 1);
-  LWLayoutGeneric* first = tool.context();
+  LayoutGenericContext* first = tool.context();
   EXPECT_EQ(lastTool, first);
   tool.activate();
   EXPECT_NE(tool.context(), first);

@@ -20,7 +20,7 @@ class MeshesTest : public ::testing::Test {
   simhost::Scene& scene = host.service<simhost::Scene>();
   simhost::Meshes& meshes = host.service<simhost::Meshes>();
   LWObjectInfo* info = nullptr;
-  void SetUp() override { info = static_cast<LWObjectInfo*>(simhost::Host::globalLookup(LWOBJECTINFO_GLOBAL, 0)); }
+  void SetUp() override { info = static_cast<LWObjectInfo*>(simhost::Host::globalLookup(hostapi::kObjectInfoGlobal, 0)); }
 };
 
 TEST_F(MeshesTest, ValuesContinuousPerPolygonAndNone) {
@@ -31,26 +31,26 @@ TEST_F(MeshesTest, ValuesContinuousPerPolygonAndNone) {
   auto* d = meshes.addVertex(obj, {0, 1, 0});
   auto* quad = meshes.addPolygon(obj, {a, b, c, d}, "Floor");
   auto* tri = meshes.addPolygon(obj, {a, c, d});
-  meshes.addVMap(obj, VMAP_TXUV, "uv", 2);
-  meshes.setValue(obj, VMAP_TXUV, "uv", a, {0.1f, 0.2f});
-  meshes.setPolygonValue(obj, VMAP_TXUV, "uv", a, tri, {0.7f, 0.8f});
-  meshes.setPolygonValue(obj, VMAP_TXUV, "uv", c, tri, {0.5f, 0.5f});
+  meshes.addVMap(obj, hostapi::kTextureVMap, "uv", 2);
+  meshes.setValue(obj, hostapi::kTextureVMap, "uv", a, {0.1f, 0.2f});
+  meshes.setPolygonValue(obj, hostapi::kTextureVMap, "uv", a, tri, {0.7f, 0.8f});
+  meshes.setPolygonValue(obj, hostapi::kTextureVMap, "uv", c, tri, {0.5f, 0.5f});
 
-  LWMeshInfo* m = info->meshInfo(obj, 1);
+  HostMesh* m = info->meshInfo(obj, 1);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(meshes.counters().lastFrozen, 1);
   EXPECT_EQ(m->polSize(m, quad), 4);
   EXPECT_EQ(m->polSize(m, tri), 3);
   EXPECT_EQ(m->polVertex(m, tri, 1), c);
   EXPECT_EQ(m->polVertex(m, tri, 3), nullptr);
-  EXPECT_STREQ(m->polygonTag(m, quad, MESH_TAG_SURFACE), "Floor");
+  EXPECT_STREQ(m->polygonTag(m, quad, hostapi::kSurfaceTag), "Floor");
   float p[3];
   m->basePosition(m, c, p);
   EXPECT_EQ(p[1], 1.0f);
   float uv[2] = {-1, -1};
   EXPECT_EQ(m->pntVGet(m, a, uv), 0) << "nothing selected";
-  EXPECT_EQ(m->pntVLookup(m, VMAP_TXUV, "other"), nullptr);
-  EXPECT_EQ(m->pntVSelect(m, m->pntVLookup(m, VMAP_TXUV, "uv")), 2);
+  EXPECT_EQ(m->pntVLookup(m, hostapi::kTextureVMap, "other"), nullptr);
+  EXPECT_EQ(m->pntVSelect(m, m->pntVLookup(m, hostapi::kTextureVMap, "uv")), 2);
   EXPECT_EQ(m->pntVGet(m, a, uv), 1);
   EXPECT_EQ(uv[1], 0.2f);
   EXPECT_EQ(m->pntVPGet(m, a, tri, uv), 1);
@@ -59,7 +59,7 @@ TEST_F(MeshesTest, ValuesContinuousPerPolygonAndNone) {
   EXPECT_EQ(m->pntVGet(m, c, uv), 0) << "only a per-polygon value";
   EXPECT_EQ(m->pntVGet(m, b, uv), 0) << "no value at all";
   // A record keeps the mesh it was handed.
-  meshes.setValue(obj, VMAP_TXUV, "uv", b, {1, 1});
+  meshes.setValue(obj, hostapi::kTextureVMap, "uv", b, {1, 1});
   EXPECT_EQ(m->pntVGet(m, b, uv), 0);
   const simhost::Meshes::Counters n = meshes.counters();
   EXPECT_EQ(n.meshInfo, 1);
@@ -83,7 +83,7 @@ TEST_F(MeshesTest, OverlappingReadsAreCounted) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&] {
-      LWMeshInfo* m = info->meshInfo(obj, 1);
+      HostMesh* m = info->meshInfo(obj, 1);
       while (!go) std::this_thread::yield();
       for (int i = 0; i < 20000; ++i) m->polSize(m, tri);
       m->destroy(m);
@@ -120,12 +120,12 @@ TEST_F(MeshesTest, SampleRecordsOnAPolygon) {
 }
 
 TEST_F(MeshesTest, AnimatedCamera) {
-  LWItemID cam = scene.addItem(LWI_CAMERA, "Camera");
+  LWItemID cam = scene.addItem(hostapi::kCameraItem, "Camera");
   scene.setZoomFactor(cam, 1.0, 0.0);
   scene.setZoomFactor(cam, 3.0, 2.0);
   scene.setPixelAspect(cam, 2.0, 0.0);
   scene.setResolution(cam, 200, 100);
-  auto* ci = static_cast<LWCameraInfo*>(simhost::Host::globalLookup(LWCAMERAINFO_GLOBAL, 0));
+  auto* ci = static_cast<LWCameraInfo*>(simhost::Host::globalLookup(hostapi::kCameraInfoGlobal, 0));
   EXPECT_EQ(ci->zoomFactor(cam, 1.0), 2.0);
   double h = 0, v = 0;
   ci->fovAngles(cam, 2.0, &h, &v);

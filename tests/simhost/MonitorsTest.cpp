@@ -8,7 +8,7 @@
 
 namespace {
 
-LWLMonFuncs* funcs() { return static_cast<LWLMonFuncs*>(simhost::Host::globalLookup(LWLMONFUNCS_GLOBAL, 0)); }
+LWLMonFuncs* funcs() { return static_cast<LWLMonFuncs*>(simhost::Host::globalLookup(hostapi::kMonitorGlobal, 0)); }
 
 TEST(SimMonitors, DrawsAProgressBarWithPercentageAndStepText) {
   simhost::Host host;

@@ -15,7 +15,7 @@ T* table(const char* name) {
 
 int lastEvent = -1;
 void* lastData = nullptr;
-int onInput(void* data, NodeInputID, LWNodalEvent event, ConnectionType) {
+int onInput(void* data, HostInputID, LWNodalEvent event, ConnectionType) {
   lastEvent = event;
   lastData = data;
   return 1;
@@ -28,7 +28,7 @@ class NodeServicesTest : public ::testing::Test {
 };
 
 TEST_F(NodeServicesTest, BlendModesOfThisHost) {
-  auto* util = table<LWNodeUtilityFuncs>(LWNODEUTILITYFUNCS_GLOBAL);
+  auto* util = table<LWNodeUtilityFuncs>(hostapi::kNodeUtilityGlobal);
   const double c[4] = {0.5, 0.25, 1.0, 1.0};
   const double b[3] = {0.5, 0.5, 0.5};
   struct Case {
@@ -60,14 +60,14 @@ TEST_F(NodeServicesTest, BlendModesOfThisHost) {
 }
 
 TEST_F(NodeServicesTest, InputsRecordTheirServiceAndAnswerOnlyWhenConnected) {
-  NodeID node = svc().makeNode("zantoMapPro");
+  HostNodeID node = svc().makeNode("zantoMapPro");
   int owner = 0;
   svc().attachInstance(node, &owner);
-  auto* in1 = table<LWNodeInputFuncs>(LWNODEINPUTFUNCS_GLOBAL);
-  auto* in2 = table<LWNodeInputFuncs>(LWNODEINPUTFUNCS2_GLOBAL);
-  NodeInputID q = in1->create(node, LWNODE_SCALAR, "Quality", &onInput);
-  NodeInputID s = in2->create(node, LWNODE_VECTOR, "Scale", &onInput);
-  NodeInputID m = in2->create(node, LWNODE_INTEGER, "Blending", &onInput);
+  auto* in1 = table<LWNodeInputFuncs>(hostapi::kNodeInputGlobal);
+  auto* in2 = table<LWNodeInputFuncs>(hostapi::kNodeInput2Global);
+  HostInputID q = in1->create(node, hostapi::kScalarConnection, "Quality", &onInput);
+  HostInputID s = in2->create(node, hostapi::kVectorConnection, "Scale", &onInput);
+  HostInputID m = in2->create(node, hostapi::kIntegerConnection, "Blending", &onInput);
   auto list = svc().inputs(node);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].service, "NodeInputFuncs");
@@ -80,7 +80,7 @@ TEST_F(NodeServicesTest, InputsRecordTheirServiceAndAnswerOnlyWhenConnected) {
   EXPECT_EQ(v, -1);
   EXPECT_EQ(in1->check(q), 0);
   EXPECT_EQ(svc().connect(q, {0.5, 0, 0}), 1);
-  EXPECT_EQ(lastEvent, LWNODE_INPUT_CONNECT);
+  EXPECT_EQ(lastEvent, hostapi::kInputConnected);
   EXPECT_EQ(lastData, &owner);
   svc().connect(s, {1, 2, 3});
   svc().connect(m, {4, 0, 0});
@@ -91,10 +91,10 @@ TEST_F(NodeServicesTest, InputsRecordTheirServiceAndAnswerOnlyWhenConnected) {
   EXPECT_EQ(in2->evaluate(m, nullptr, &mode), 1);
   EXPECT_EQ(mode, 4);
   EXPECT_EQ(svc().disconnect(q), 1);
-  EXPECT_EQ(lastEvent, LWNODE_INPUT_DISCONNECT);
+  EXPECT_EQ(lastEvent, hostapi::kInputDisconnected);
   EXPECT_EQ(in1->check(q), 0);
   EXPECT_EQ(svc().sourceGone(s), 1);
-  EXPECT_EQ(lastEvent, LWNODE_INPUT_SOURCE_GONE);
+  EXPECT_EQ(lastEvent, hostapi::kInputSourceGone);
   EXPECT_EQ(in2->check(s), 0);
 
   in1->destroy(node, q);
@@ -105,9 +105,9 @@ TEST_F(NodeServicesTest, InputsRecordTheirServiceAndAnswerOnlyWhenConnected) {
 }
 
 TEST_F(NodeServicesTest, NodesKeepColourPreviewGroupAndAutoSize) {
-  auto* funcs = table<LWNodeFuncs>(LWNODEFUNCS_GLOBAL);
-  auto* util = table<LWNodeUtilityFuncs>(LWNODEUTILITYFUNCS_GLOBAL);
-  NodeID a = svc().makeNode(), b = svc().makeNode();
+  auto* funcs = table<LWNodeFuncs>(hostapi::kNodeFuncsGlobal);
+  auto* util = table<LWNodeUtilityFuncs>(hostapi::kNodeUtilityGlobal);
+  HostNodeID a = svc().makeNode(), b = svc().makeNode();
   funcs->setColour(a, 120, 160, 0);
   EXPECT_EQ(svc().colour(a), (std::array<int, 3>{120, 160, 0}));
   funcs->updatePreview(a);
@@ -123,10 +123,10 @@ TEST_F(NodeServicesTest, NodesKeepColourPreviewGroupAndAutoSize) {
 }
 
 TEST_F(NodeServicesTest, OutputValuesGoIntoTheSlotByConnectionType) {
-  auto* out = table<LWNodeOutputFuncs>(LWNODEOUTPUTFUNCS_GLOBAL);
-  NodeID node = svc().makeNode();
-  NodeOutputID colour = out->create(node, LWNODE_COLOUR, "Colour");
-  EXPECT_EQ(svc().outputType(colour), LWNODE_COLOUR);
+  auto* out = table<LWNodeOutputFuncs>(hostapi::kNodeOutputGlobal);
+  HostNodeID node = svc().makeNode();
+  HostOutputID colour = out->create(node, hostapi::kColourConnection, "Colour");
+  EXPECT_EQ(svc().outputType(colour), hostapi::kColourConnection);
   simhost::NodeServices::ValueSlot slot;
   slot.type = svc().outputType(colour);
   const double rgb[3] = {0.1, 0.2, 0.3};

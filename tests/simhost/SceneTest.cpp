@@ -16,7 +16,7 @@ namespace {
 class SceneService : public ::testing::Test {
  protected:
   simhost::Scene& scene() { return host.service<simhost::Scene>(); }
-  const LWItemInfo& items() { return *static_cast<LWItemInfo*>(host.globalLookup(LWITEMINFO_GLOBAL, 0)); }
+  const LWItemInfo& items() { return *static_cast<LWItemInfo*>(host.globalLookup(hostapi::kItemInfoGlobal, 0)); }
   simhost::Host host;
 };
 
@@ -27,18 +27,18 @@ std::vector<LWItemID> walk(const LWItemInfo& ii, int type, LWItemID parent) {
 }
 
 TEST_F(SceneService, ListsItemsPerTypeAndBonesPerObject) {
-  LWItemID o1 = scene().addItem(LWI_OBJECT, "O1");
-  LWItemID l = scene().addItem(LWI_LIGHT, "L");
-  LWItemID o2 = scene().addItem(LWI_OBJECT, "O2");
-  LWItemID b1 = scene().addItem(LWI_BONE, "B1", o1);
-  LWItemID b2 = scene().addItem(LWI_BONE, "B2", o2);
-  LWItemID b3 = scene().addItem(LWI_BONE, "B3", b1);  // a child bone of o1's bone
-  EXPECT_EQ(walk(items(), LWI_OBJECT, nullptr), (std::vector<LWItemID>{o1, o2}));
-  EXPECT_EQ(walk(items(), LWI_LIGHT, nullptr), (std::vector<LWItemID>{l}));
-  EXPECT_EQ(walk(items(), LWI_BONE, o1), (std::vector<LWItemID>{b1, b3}));
-  EXPECT_EQ(walk(items(), LWI_BONE, o2), (std::vector<LWItemID>{b2}));
-  EXPECT_TRUE(walk(items(), LWI_BONE, nullptr).empty());
-  EXPECT_EQ(items().type(l), LWI_LIGHT);
+  LWItemID o1 = scene().addItem(hostapi::kObjectItem, "O1");
+  LWItemID l = scene().addItem(hostapi::kLightItem, "L");
+  LWItemID o2 = scene().addItem(hostapi::kObjectItem, "O2");
+  LWItemID b1 = scene().addItem(hostapi::kBoneItem, "B1", o1);
+  LWItemID b2 = scene().addItem(hostapi::kBoneItem, "B2", o2);
+  LWItemID b3 = scene().addItem(hostapi::kBoneItem, "B3", b1);  // a child bone of o1's bone
+  EXPECT_EQ(walk(items(), hostapi::kObjectItem, nullptr), (std::vector<LWItemID>{o1, o2}));
+  EXPECT_EQ(walk(items(), hostapi::kLightItem, nullptr), (std::vector<LWItemID>{l}));
+  EXPECT_EQ(walk(items(), hostapi::kBoneItem, o1), (std::vector<LWItemID>{b1, b3}));
+  EXPECT_EQ(walk(items(), hostapi::kBoneItem, o2), (std::vector<LWItemID>{b2}));
+  EXPECT_TRUE(walk(items(), hostapi::kBoneItem, nullptr).empty());
+  EXPECT_EQ(items().type(l), hostapi::kLightItem);
   EXPECT_EQ(items().parent(b3), b1);
   EXPECT_STREQ(items().name(o2), "O2");
   EXPECT_EQ(items().name(nullptr), nullptr);
@@ -49,8 +49,8 @@ TEST_F(SceneService, ListsItemsPerTypeAndBonesPerObject) {
 }
 
 TEST_F(SceneService, ParentsMayNotFormACycle) {
-  LWItemID a = scene().addItem(LWI_OBJECT, "A");
-  LWItemID b = scene().addItem(LWI_OBJECT, "B", a);
+  LWItemID a = scene().addItem(hostapi::kObjectItem, "A");
+  LWItemID b = scene().addItem(hostapi::kObjectItem, "B", a);
   EXPECT_THROW(scene().setParent(a, b), std::invalid_argument);
   EXPECT_THROW(scene().setParent(a, a), std::invalid_argument);
   scene().removeItem(a);
@@ -58,8 +58,8 @@ TEST_F(SceneService, ParentsMayNotFormACycle) {
 }
 
 TEST_F(SceneService, IdChangesApplyAllAtOnceAndReachListeners) {
-  LWItemID a = scene().addItem(LWI_OBJECT, "A");
-  LWItemID b = scene().addItem(LWI_OBJECT, "B", a);
+  LWItemID a = scene().addItem(hostapi::kObjectItem, "A");
+  LWItemID b = scene().addItem(hostapi::kObjectItem, "B", a);
   std::vector<LWItemID> seen;
   int handle = scene().addChangeIDListener([&](const LWItemID* ids) {
     for (const LWItemID* p = ids; *p; p += 2) seen.insert(seen.end(), {p[0], p[1]});
@@ -73,37 +73,37 @@ TEST_F(SceneService, IdChangesApplyAllAtOnceAndReachListeners) {
   EXPECT_THROW(scene().changeIDs({{a, b}}), std::invalid_argument);
   EXPECT_STREQ(items().name(a), "B") << "a refused change changes nothing";
   scene().removeChangeIDListener(handle);
-  scene().changeIDs({{a, scene().freshID(LWI_OBJECT)}});
+  scene().changeIDs({{a, scene().freshID(hostapi::kObjectItem)}});
   EXPECT_EQ(seen.size(), 4u);
 }
 
 TEST_F(SceneService, MotionIsKeyedAndWorldValuesFollowParents) {
-  LWItemID p = scene().addItem(LWI_OBJECT, "P");
-  LWItemID c = scene().addItem(LWI_OBJECT, "C", p);
+  LWItemID p = scene().addItem(hostapi::kObjectItem, "P");
+  LWItemID c = scene().addItem(hostapi::kObjectItem, "C", p);
   scene().setRotation(p, {0, M_PI / 2, 0});  // pitch 90: forward points down
   scene().setPosition(c, {0, 0, 2});
   scene().setPosition(c, {0, 0, 4}, 2.0);
-  LWDVector v;
-  items().param(c, LWIP_FORWARD, 0, v);
+  HostVector v;
+  items().param(c, hostapi::kParamForward, 0, v);
   EXPECT_NEAR(v[1], -1, 1e-12);
-  items().param(c, LWIP_W_POSITION, 1.0, v);
+  items().param(c, hostapi::kParamWorldPosition, 1.0, v);
   EXPECT_NEAR(v[0], 0, 1e-12);
   EXPECT_NEAR(v[1], -3, 1e-12);
   EXPECT_NEAR(v[2], 0, 1e-12);
-  items().param(c, LWIP_POSITION, 1.0, v);
+  items().param(c, hostapi::kParamPosition, 1.0, v);
   EXPECT_EQ(v[2], 3);
-  items().param(c, LWIP_SCALING, 0, v);
+  items().param(c, hostapi::kParamScaling, 0, v);
   EXPECT_EQ(v[0], 1) << "unscaled by default";
 }
 
 TEST_F(SceneService, CamerasTimeObjectsAndSurfaces) {
-  const auto& si = *static_cast<LWSceneInfo*>(host.globalLookup(LWSCENEINFO_GLOBAL, 0));
-  const auto& ci = *static_cast<LWCameraInfo*>(host.globalLookup(LWCAMERAINFO_GLOBAL, 0));
-  const auto& of = *static_cast<LWObjectFuncs*>(host.globalLookup(LWOBJECTFUNCS_GLOBAL, 0));
-  const auto& ti = *static_cast<LWTimeInfo*>(host.globalLookup(LWTIMEINFO_GLOBAL, 0));
+  const auto& si = *static_cast<LWSceneInfo*>(host.globalLookup(hostapi::kSceneInfoGlobal, 0));
+  const auto& ci = *static_cast<LWCameraInfo*>(host.globalLookup(hostapi::kCameraInfoGlobal, 0));
+  const auto& of = *static_cast<LWObjectFuncs*>(host.globalLookup(hostapi::kObjectFuncsGlobal, 0));
+  const auto& ti = *static_cast<LWTimeInfo*>(host.globalLookup(hostapi::kTimeInfoGlobal, 0));
   EXPECT_EQ(si.renderCamera(0), nullptr);
-  LWItemID c1 = scene().addItem(LWI_CAMERA, "C1");
-  LWItemID c2 = scene().addItem(LWI_CAMERA, "C2");
+  LWItemID c1 = scene().addItem(hostapi::kCameraItem, "C1");
+  LWItemID c2 = scene().addItem(hostapi::kCameraItem, "C2");
   EXPECT_EQ(si.renderCamera(0), c1) << "the first camera renders by default";
   scene().setRenderCamera(c2);
   scene().setResolution(c2, 320, 200);
@@ -115,7 +115,7 @@ TEST_F(SceneService, CamerasTimeObjectsAndSurfaces) {
   ci.resolution(c2, &w, &h);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(ci.zoomFactor(c2, 0), 3.2);
-  EXPECT_THROW(scene().setRenderCamera(scene().addItem(LWI_LIGHT, "L")), std::invalid_argument);
+  EXPECT_THROW(scene().setRenderCamera(scene().addItem(hostapi::kLightItem, "L")), std::invalid_argument);
 
   scene().setTime(1.0);
   EXPECT_EQ(ti.frame, 30);
@@ -124,17 +124,17 @@ TEST_F(SceneService, CamerasTimeObjectsAndSurfaces) {
   EXPECT_EQ(ti.frame, 24);
 
   scene().addObject("Ball", "/o/ball.lwo", "Ball");
-  scene().addItem(LWI_OBJECT, "Null");
+  scene().addItem(hostapi::kObjectItem, "Null");
   EXPECT_EQ(of.numObjects(), 2);
   EXPECT_STREQ(of.filename(0), "/o/ball.lwo");
   EXPECT_EQ(of.filename(1), nullptr) << "no file name";
   EXPECT_EQ(of.refName(2), nullptr);
-  scene().addVMap(LWBLOCKID('T', 'X', 'U', 'V'), "UVMap");
-  scene().addVMap(LWBLOCKID('T', 'X', 'U', 'V'), "Other");
-  EXPECT_EQ(of.numVMaps(LWBLOCKID('T', 'X', 'U', 'V')), 2);
-  EXPECT_STREQ(of.vmapName(LWBLOCKID('T', 'X', 'U', 'V'), 1), "Other");
-  EXPECT_EQ(of.vmapName(LWBLOCKID('T', 'X', 'U', 'V'), 2), nullptr);
-  EXPECT_EQ(of.numVMaps(LWBLOCKID('W', 'G', 'H', 'T')), 0);
+  scene().addVMap(hostapi::fourCC('T', 'X', 'U', 'V'), "UVMap");
+  scene().addVMap(hostapi::fourCC('T', 'X', 'U', 'V'), "Other");
+  EXPECT_EQ(of.numVMaps(hostapi::fourCC('T', 'X', 'U', 'V')), 2);
+  EXPECT_STREQ(of.vmapName(hostapi::fourCC('T', 'X', 'U', 'V'), 1), "Other");
+  EXPECT_EQ(of.vmapName(hostapi::fourCC('T', 'X', 'U', 'V'), 2), nullptr);
+  EXPECT_EQ(of.numVMaps(hostapi::fourCC('W', 'G', 'H', 'T')), 0);
 }
 
 TEST(SceneTables, AnswerNeutrallyOnceTheirHostIsGone) {
@@ -148,28 +148,28 @@ TEST(SceneTables, AnswerNeutrallyOnceTheirHostIsGone) {
   LWItemID cam = nullptr;
   {
     simhost::Host host;
-    cam = host.service<simhost::Scene>().addItem(LWI_CAMERA, "Camera");
+    cam = host.service<simhost::Scene>().addItem(hostapi::kCameraItem, "Camera");
     host.service<simhost::Scene>().addSurface("Red", "Ball");
-    ii = static_cast<LWItemInfo*>(host.globalLookup(LWITEMINFO_GLOBAL, 0));
-    of = static_cast<LWObjectFuncs*>(host.globalLookup(LWOBJECTFUNCS_GLOBAL, 0));
-    si = static_cast<LWSceneInfo*>(host.globalLookup(LWSCENEINFO_GLOBAL, 0));
-    ci = static_cast<LWCameraInfo*>(host.globalLookup(LWCAMERAINFO_GLOBAL, 0));
-    sf = static_cast<LWSurfaceFuncs*>(host.globalLookup(LWSURFACEFUNCS_GLOBAL, 0));
+    ii = static_cast<LWItemInfo*>(host.globalLookup(hostapi::kItemInfoGlobal, 0));
+    of = static_cast<LWObjectFuncs*>(host.globalLookup(hostapi::kObjectFuncsGlobal, 0));
+    si = static_cast<LWSceneInfo*>(host.globalLookup(hostapi::kSceneInfoGlobal, 0));
+    ci = static_cast<LWCameraInfo*>(host.globalLookup(hostapi::kCameraInfoGlobal, 0));
+    sf = static_cast<LWSurfaceFuncs*>(host.globalLookup(hostapi::kSurfaceFuncsGlobal, 0));
   }
-  EXPECT_EQ(ii->first(LWI_CAMERA, nullptr), nullptr);
+  EXPECT_EQ(ii->first(hostapi::kCameraItem, nullptr), nullptr);
   EXPECT_EQ(ii->next(cam), nullptr);
   EXPECT_EQ(ii->parent(cam), nullptr);
   EXPECT_EQ(ii->type(cam), -1);
   EXPECT_EQ(ii->name(cam), nullptr);
-  LWDVector v = {7, 7, 7};
-  ii->param(cam, LWIP_W_POSITION, 0, v);
+  HostVector v = {7, 7, 7};
+  ii->param(cam, hostapi::kParamWorldPosition, 0, v);
   EXPECT_EQ(v[0], 0);
   EXPECT_EQ(ii->server(nullptr, "MasterHandler", 1), nullptr);
   EXPECT_EQ(of->numObjects(), 0);
   EXPECT_EQ(of->filename(0), nullptr);
   EXPECT_EQ(of->refName(0), nullptr);
-  EXPECT_EQ(of->numVMaps(LWBLOCKID('T', 'X', 'U', 'V')), 0);
-  EXPECT_EQ(of->vmapName(LWBLOCKID('T', 'X', 'U', 'V'), 0), nullptr);
+  EXPECT_EQ(of->numVMaps(hostapi::fourCC('T', 'X', 'U', 'V')), 0);
+  EXPECT_EQ(of->vmapName(hostapi::fourCC('T', 'X', 'U', 'V'), 0), nullptr);
   EXPECT_EQ(si->renderCamera(0), nullptr);
   EXPECT_EQ(ci->zoomFactor(cam, 0), 0.0);
   double h = 1, fv = 1;
@@ -188,7 +188,7 @@ TEST(SceneTables, AnswerNeutrallyOnceTheirHostIsGone) {
 TEST(DirectoryService, AnswersTheTypesATestSets) {
   simhost::Host host;
   auto& d = host.service<simhost::Directories>();
-  auto* f = reinterpret_cast<LWDirInfoFunc*>(host.globalLookup(LWDIRINFOFUNC_GLOBAL, 0));
+  auto* f = reinterpret_cast<DirectoryInfoFunc*>(host.globalLookup(hostapi::kDirectoryInfoGlobal, 0));
   EXPECT_EQ(f("Content"), nullptr);
   d.setDirectory("Content", "/a");
   const char* first = f("Content");
@@ -204,9 +204,9 @@ TEST(DirectoryService, AnswersTheTypesATestSets) {
 TEST(FileRequestService, RefusesOtherVersionsAndKeepsTheScript) {
   simhost::Host host;
   auto& r = host.service<simhost::FileRequests>();
-  auto* post = reinterpret_cast<LWFileReqFunc*>(host.globalLookup(LWFILEREQFUNC_GLOBAL, 0));
+  auto* post = reinterpret_cast<FileRequestFunc*>(host.globalLookup(hostapi::kFileRequestGlobal, 0));
   char path[8] = "", base[8] = "", full[8] = "";
-  LWFileReqLocal req{LWFREQ_LOAD, 0, "t", "f", path, base, full, 8, nullptr};
+  LWFileReqLocal req{hostapi::kRequestLoad, 0, "t", "f", path, base, full, 8, nullptr};
   r.pick("/dir/name.exr");
   EXPECT_NE(post(2, &req), 0);
   EXPECT_EQ(r.pendingAnswers(), 1u);

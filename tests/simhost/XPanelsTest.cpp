@@ -8,10 +8,10 @@
 
 namespace {
 
-LWXPanelHint w(unsigned long v) { return reinterpret_cast<LWXPanelHint>(static_cast<std::uintptr_t>(v)); }
-LWXPanelHint p(const void* v) { return const_cast<void*>(v); }
+XPanelHintWord w(unsigned long v) { return reinterpret_cast<XPanelHintWord>(static_cast<std::uintptr_t>(v)); }
+XPanelHintWord p(const void* v) { return const_cast<void*>(v); }
 
-LWXPanelFuncs* funcs() { return static_cast<LWXPanelFuncs*>(simhost::Host::globalLookup(LWXPANELFUNCS_GLOBAL, 0)); }
+LWXPanelFuncs* funcs() { return static_cast<LWXPanelFuncs*>(simhost::Host::globalLookup(hostapi::kXPanelGlobal, 0)); }
 
 const LWXPanelControl controls[] = {{0xB005, "Source:", "iPopChoice"},
                                     {0xB000, "Image", "iPopChoice"},
@@ -29,19 +29,19 @@ TEST(SimXPanels, HintsOfEveryShapeAreReadWordForWordAndCallsExpand) {
   simhost::Host host;
   auto& xp = host.service<simhost::XPanels>();
   LWXPanelFuncs* f = funcs();
-  LWXPanelID id = f->create(LWXP_FORM, controls);
+  LWXPanelID id = f->create(hostapi::kFormPanel, controls);
   ASSERT_NE(id, nullptr);
   f->describe(id, data, nullptr, nullptr);
-  const LWXPanelHint inner[] = {w(XPH_LABEL), w(0), p("zantoMap Converter"), w(0), nullptr};
-  const LWXPanelHint hints[] = {
-      w(XPH_STRLIST), w(0xB005), p(sources), w(0),
+  const XPanelHintWord inner[] = {w(hostapi::kHintLabel), w(0), p("zantoMap Converter"), w(0), nullptr};
+  const XPanelHintWord hints[] = {
+      w(hostapi::kHintStringList), w(0xB005), p(sources), w(0),
       // Hints this host only records, with five and three arguments.
-      w(XPH_FILEREQ), w(0xB002), w(0), p("Conversion source file"), p("Images"), w(0),
-      w(XPH_LIMITFLAGS), w(0xB012), w(1), w(0),
-      w(XPH_STACK), w(0xB008), w(0xB005), w(0), w(0xB000), w(0xB002), w(0),
-      w(XPH_CALL), w(0), p(inner),
-      w(XPH_LAYOUT_FRAME), w(0xB011), w(0),
-      w(XPH_DELETE), w(0xB00C),
+      w(hostapi::kHintFileRequest), w(0xB002), w(0), p("Conversion source file"), p("Images"), w(0),
+      w(hostapi::kHintLimitFlags), w(0xB012), w(1), w(0),
+      w(hostapi::kHintStack), w(0xB008), w(0xB005), w(0), w(0xB000), w(0xB002), w(0),
+      w(hostapi::kHintCall), w(0), p(inner),
+      w(hostapi::kHintLayoutFrame), w(0xB011), w(0),
+      w(hostapi::kHintDelete), w(0xB00C),
       nullptr,
   };
   f->hint(id, 0, hints);
@@ -49,7 +49,7 @@ TEST(SimXPanels, HintsOfEveryShapeAreReadWordForWordAndCallsExpand) {
   ASSERT_EQ(panel->hints.size(), 7u);  // the call is expanded, not kept
   EXPECT_EQ(panel->hints[1].args.size(), 5u);
   EXPECT_EQ(panel->hints[3].list, (std::vector<unsigned long>{0xB000, 0xB002}));
-  EXPECT_EQ(panel->hints[4].tag, XPH_LABEL);
+  EXPECT_EQ(panel->hints[4].tag, hostapi::kHintLabel);
   EXPECT_EQ(panel->title(), "zantoMap Converter");
   EXPECT_TRUE(panel->deleted.count(0xB00C));
 

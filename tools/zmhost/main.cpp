@@ -30,7 +30,7 @@ int servers(const std::string& path) {
   std::printf("%zu server(s) in %s\n", module.servers().size(), path.c_str());
   for (const ServerRecord& r : module.servers()) {
     std::printf("%s\t%s", r.className, r.name ? r.name : "");
-    for (const ServerTagInfo* t = r.tagInfo; t && t->string; ++t) std::printf("\t[0x%x] %s", t->tag, t->string);
+    for (const ServerTagInfo* t = r.tags; t && t->string; ++t) std::printf("\t[0x%x] %s", t->tag, t->string);
     std::printf("\n");
   }
   module.shutdown();
