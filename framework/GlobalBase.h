@@ -85,6 +85,8 @@ class CountedHandle : public Base {
 
   virtual bool available() const { return getGlobal() != nullptr; }
   virtual T* getGlobal() const { return State::globPtr.load(std::memory_order_acquire); }
+  // True when this handle's own lookup found the global (and the handle counts itself).
+  bool counted() const { return counted_; }
 
   // Shared by every handle of this global.
   static T* sharedGlobal() { return State::globPtr.load(std::memory_order_acquire); }

@@ -5,15 +5,13 @@
 namespace hkit {
 
 namespace {
-// The shared pointer outlives the last release, so "found" is read from this handle's
-// own count. Input-service handles are made on the interface thread only, so the count
-// cannot move between the two reads.
+// "Found" is this handle's own lookup: the shared pointer may still hold what an
+// earlier handle found.
 template <class Name>
 std::unique_ptr<genericGlobal> acquire(LWNodeInputFuncs** funcs) {
   using Holder = nGlobalBase<LWNodeInputFuncs, Name>;
-  const std::int64_t before = Holder::usageCount();
   auto holder = std::make_unique<Holder>();
-  *funcs = Holder::usageCount() > before ? holder->getGlobal() : nullptr;
+  *funcs = holder->counted() ? holder->getGlobal() : nullptr;
   return holder;
 }
 }  // namespace

@@ -8,11 +8,10 @@ namespace simhost {
 namespace {
 // Static storage: the module may keep the pointer beyond one host's life.
 LWComRing table_{};
-std::atomic<ComRing*> instance{nullptr};
 std::string str(const char* s) { return s ? s : ""; }
 }  // namespace
 
-ComRing* ComRing::self() { return instance.load(); }
+ComRing* ComRing::self() { return LiveInstances<ComRing>::current(); }
 
 ComRing::ComRing(Host& host) {
   table_.attach = [](const char* topic, void* data, RingEventFunc* cb) {
@@ -25,13 +24,12 @@ ComRing::ComRing(Host& host) {
   table_.message = [](const char* topic, int code, void* data) {
     if (ComRing* r = self()) r->deliver(str(topic), code, data);
   };
-  instance.store(this);
+  LiveInstances<ComRing>::add(this);
   host.provide(hostapi::kComRingGlobal, &table_);
 }
 
 ComRing::~ComRing() {
-  ComRing* me = this;
-  instance.compare_exchange_strong(me, nullptr);
+  LiveInstances<ComRing>::remove(this);
 }
 
 int ComRing::attach(const char* topic, void* data, RingEventFunc* callback) {

@@ -5,20 +5,18 @@
 namespace simhost {
 
 namespace {
-std::atomic<Commands*> instance{nullptr};
 }
 
-Commands* Commands::self() { return instance.load(); }
+Commands* Commands::self() { return LiveInstances<Commands>::current(); }
 
 Commands::Commands(Host& host) {
-  instance.store(this);
+  LiveInstances<Commands>::add(this);
   host.provideFunction(hostapi::kCommandGlobal, &Commands::command);
   host.provideFunction(hostapi::kInstanceUpdateGlobal, &Commands::update);
 }
 
 Commands::~Commands() {
-  Commands* me = this;
-  instance.compare_exchange_strong(me, nullptr);
+  LiveInstances<Commands>::remove(this);
 }
 
 int Commands::command(const char* text) {

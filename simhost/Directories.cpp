@@ -5,19 +5,19 @@
 namespace simhost {
 
 namespace {
-std::atomic<Directories*> instance{nullptr};
 }  // namespace
 
 SIMHOST_SERVICE(Directories);
 
-Directories* Directories::self() { return instance.load(); }
+Directories* Directories::self() { return LiveInstances<Directories>::current(); }
 
-Directories::Directories(Host& host) : previous_(instance.exchange(this)) {
+Directories::Directories(Host& host) {
+  LiveInstances<Directories>::add(this);
   DirectoryInfoFunc* f = [](const char* type) -> const char* { return self() ? self()->directory(type) : nullptr; };
   host.provideFunction(hostapi::kDirectoryInfoGlobal, f);
 }
 
-Directories::~Directories() { instance.store(previous_); }
+Directories::~Directories() { LiveInstances<Directories>::remove(this); }
 
 void Directories::setDirectory(const std::string& type, const std::string& dir) {
   std::lock_guard<std::mutex> g(mutex_);

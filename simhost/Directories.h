@@ -27,7 +27,6 @@ class Directories : public Service {
   static Directories* self();
   const char* directory(const char* type);
 
-  Directories* previous_ = nullptr;
   mutable std::mutex mutex_;
   // Every text set is kept while the host lives, so one handed out stays readable after
   // a change; a removed type maps to null.

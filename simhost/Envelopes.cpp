@@ -11,7 +11,6 @@
 namespace simhost {
 
 namespace {
-std::atomic<Envelopes*> instance{nullptr};
 
 const LWBlockIdent kParmBlocks[] = {
     {hostapi::fourCC('V', 'P', 'R', 'M'), "VParm"},
@@ -33,9 +32,10 @@ T* idFor(std::uintptr_t serial, std::uintptr_t tag) {
 
 SIMHOST_SERVICE(Envelopes);
 
-Envelopes* Envelopes::self() { return instance.load(); }
+Envelopes* Envelopes::self() { return LiveInstances<Envelopes>::current(); }
 
-Envelopes::Envelopes(Host& host) : previous_(instance.exchange(this)) {
+Envelopes::Envelopes(Host& host) {
+  LiveInstances<Envelopes>::add(this);
   // Every entry reaches the current service and answers neutrally when there is none
   // (the module may call a table it kept after its host is gone).
   vparm_.create = [](int type, int) -> HostParmID { return self() ? self()->create(type) : nullptr; };
@@ -101,7 +101,7 @@ Envelopes::Envelopes(Host& host) : previous_(instance.exchange(this)) {
   host.provide(hostapi::kEnvelopeGlobal, &envelopes_);
 }
 
-Envelopes::~Envelopes() { instance.store(previous_); }
+Envelopes::~Envelopes() { LiveInstances<Envelopes>::remove(this); }
 
 // ---------------------------------------------------------------- parameters
 

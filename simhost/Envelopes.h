@@ -87,7 +87,6 @@ class Envelopes : public Service {
   HostGroupID nextGroup(HostGroupID parent, HostGroupID previous) const;
   void destroyGroup(HostGroupID group);
 
-  Envelopes* previous_ = nullptr;
   mutable std::recursive_mutex mutex_;
   std::uintptr_t serial_ = 0;
   std::map<HostParmID, Parameter> parms_;

@@ -8,7 +8,6 @@
 namespace simhost {
 
 namespace {
-std::atomic<FileIO*> instance{nullptr};
 
 bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -20,9 +19,10 @@ bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 
 SIMHOST_SERVICE(FileIO);
 
-FileIO* FileIO::self() { return instance.load(); }
+FileIO* FileIO::self() { return LiveInstances<FileIO>::current(); }
 
-FileIO::FileIO(Host& host) : previous_(instance.exchange(this)) {
+FileIO::FileIO(Host& host) {
+  LiveInstances<FileIO>::add(this);
   table_.openLoad = [](const char* n, int m) { return self() ? self()->openLoad(n, m) : nullptr; };
   table_.closeLoad = [](LWLoadState* s) {
     if (self()) self()->closeLoad(s);
@@ -38,7 +38,7 @@ FileIO::~FileIO() {
   // Files left open are written as they are, as a host would on exit.
   while (!saves_.empty()) closeSave(saves_.begin()->first);
   loads_.clear();
-  instance.store(previous_);
+  LiveInstances<FileIO>::remove(this);
 }
 
 void FileIO::setBaseDirectory(const std::string& dir) {

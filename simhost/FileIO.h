@@ -65,7 +65,6 @@ class FileIO : public Service {
 
   // Static storage: the module may keep these pointers beyond one host's life.
   static inline LWFileIOFuncs table_{};
-  FileIO* previous_ = nullptr;
   mutable std::mutex mutex_;
   std::string base_;
   std::vector<Opening> openings_;

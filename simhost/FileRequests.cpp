@@ -9,7 +9,6 @@
 namespace simhost {
 
 namespace {
-std::atomic<FileRequests*> instance{nullptr};
 
 std::string text(const char* s) { return s ? s : ""; }
 
@@ -36,14 +35,15 @@ void fillPicked(LWFileReqLocal& r, const std::string& name) {
 
 SIMHOST_SERVICE(FileRequests);
 
-FileRequests* FileRequests::self() { return instance.load(); }
+FileRequests* FileRequests::self() { return LiveInstances<FileRequests>::current(); }
 
-FileRequests::FileRequests(Host& host) : previous_(instance.exchange(this)) {
+FileRequests::FileRequests(Host& host) {
+  LiveInstances<FileRequests>::add(this);
   FileRequestFunc* f = [](int version, LWFileReqLocal* r) { return self() ? self()->post(version, r) : 1; };
   host.provideFunction(hostapi::kFileRequestGlobal, f);
 }
 
-FileRequests::~FileRequests() { instance.store(previous_); }
+FileRequests::~FileRequests() { LiveInstances<FileRequests>::remove(this); }
 
 void FileRequests::pick(const std::string& fullName) {
   std::lock_guard<std::mutex> g(mutex_);

@@ -50,7 +50,6 @@ class FileRequests : public Service {
   static FileRequests* self();
   int post(int version, LWFileReqLocal* request);
 
-  FileRequests* previous_ = nullptr;
   mutable std::mutex mutex_;
   std::deque<Answer> answers_;
   std::vector<PostedRequest> posted_;

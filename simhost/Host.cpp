@@ -9,8 +9,6 @@
 namespace simhost {
 
 namespace {
-std::atomic<Host*> currentHost{nullptr};
-
 std::vector<Host::Factory>& factories() {
   static std::vector<Host::Factory> list;
   return list;
@@ -20,7 +18,7 @@ std::vector<Host::Factory>& factories() {
 void Host::registerFactory(Factory f) { factories().push_back(f); }
 
 Host::Host() {
-  previous_ = currentHost.exchange(this);
+  LiveInstances<Host>::add(this);
   setSystemID(kLayout);
   setProductInfo(productInfoFor(9, 6, 0x100));
   for (Factory f : factories()) services_.push_back(f(*this));
@@ -29,10 +27,10 @@ Host::Host() {
 Host::~Host() {
   // Services go first, while lookups still reach this host.
   while (!services_.empty()) services_.pop_back();
-  currentHost.store(previous_);
+  LiveInstances<Host>::remove(this);
 }
 
-Host* Host::current() { return currentHost.load(); }
+Host* Host::current() { return LiveInstances<Host>::current(); }
 
 void* Host::globalLookup(const char* name, int use) {
   Host* h = current();

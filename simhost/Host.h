@@ -3,6 +3,7 @@
 // simhost::Service that register themselves with SIMHOST_SERVICE; the host creates one
 // of each when it is made, and each provides its globals by name.
 #pragma once
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,34 @@
 namespace simhost {
 
 class Host;
+
+// The live objects of one type, in the order they were made: the current one is the
+// latest still alive, whatever order they go in. One per live host for each service, so
+// a service's static host tables reach the current host's service. Reads take no lock.
+template <class S>
+class LiveInstances {
+ public:
+  static S* current() { return current_.load(std::memory_order_acquire); }
+  static void add(S* s) {
+    std::lock_guard<std::mutex> g(lock_);
+    list_.push_back(s);
+    current_.store(s, std::memory_order_release);
+  }
+  static void remove(S* s) {
+    std::lock_guard<std::mutex> g(lock_);
+    for (auto it = list_.end(); it != list_.begin();)
+      if (*--it == s) {
+        list_.erase(it);
+        break;
+      }
+    current_.store(list_.empty() ? nullptr : list_.back(), std::memory_order_release);
+  }
+
+ private:
+  static inline std::mutex lock_;
+  static inline std::vector<S*> list_;
+  static inline std::atomic<S*> current_{nullptr};
+};
 
 class Service {
  public:
@@ -39,7 +68,8 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // The host that answers lookups now (the latest one made and not yet destroyed).
+  // The host that answers lookups now: the latest one made and not yet destroyed (hosts
+  // may go in any order).
   static Host* current();
   // The global-lookup function handed to every activation.
   static void* globalLookup(const char* name, int use);
@@ -89,7 +119,6 @@ class Host {
   std::map<std::string, LookupCounts> counts_;
   std::vector<std::pair<std::string, int>> log_;
   std::vector<std::unique_ptr<Service>> services_;
-  Host* previous_ = nullptr;
 };
 
 template <class S>

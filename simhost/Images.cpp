@@ -11,7 +11,6 @@ namespace {
 // Static storage: the module may keep the pointers beyond one host's life.
 LWImageList list_{};
 LWImageUtil util_{};
-std::atomic<Images*> instance{nullptr};
 const char* const saverLabels[Images::kSavers] = {"PNG (.png)", "Portable Float Map (.pfm)"};
 
 std::string baseName(const std::string& path) {
@@ -20,7 +19,7 @@ std::string baseName(const std::string& path) {
 }
 }  // namespace
 
-Images* Images::self() { return instance.load(); }
+Images* Images::self() { return LiveInstances<Images>::current(); }
 
 Images::Images(Host& host) {
   list_.first = &Images::first;
@@ -41,15 +40,14 @@ Images::Images(Host& host) {
   util_.setPixel = &Images::pixSetPixel;
   util_.saverCount = &Images::saverCount;
   util_.saverName = &Images::saverName;
-  instance.store(this);
+  LiveInstances<Images>::add(this);
   host.provide(hostapi::kImageListGlobal, &list_);
   host.provide(hostapi::kImageList5Global, &list_);
   host.provide(hostapi::kImageUtilGlobal, &util_);
 }
 
 Images::~Images() {
-  Images* me = this;
-  instance.compare_exchange_strong(me, nullptr);
+  LiveInstances<Images>::remove(this);
 }
 
 LWImageID Images::add(const std::string& name, int width, int height, bool colour, bool alpha,

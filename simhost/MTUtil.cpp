@@ -5,10 +5,9 @@ namespace simhost {
 namespace {
 // Static storage: the module may keep the pointer beyond one host's life.
 LWMTUtilFuncs table_{};
-std::atomic<MTUtil*> instance{nullptr};
 }
 
-MTUtil* MTUtil::self() { return instance.load(); }
+MTUtil* MTUtil::self() { return LiveInstances<MTUtil>::current(); }
 
 MTUtil::MTUtil(Host& host) {
   table_.create = [] { return create(false); };
@@ -19,13 +18,12 @@ MTUtil::MTUtil(Host& host) {
   table_.newDestroy = [](MutexSetID id) { destroy(id, true); };
   table_.newLock = [](MutexSetID id, int i) { return lock(id, i, true, true); };
   table_.newUnlock = [](MutexSetID id, int i) { return lock(id, i, true, false); };
-  instance.store(this);
+  LiveInstances<MTUtil>::add(this);
   host.provide(hostapi::kMTUtilGlobal, &table_);
 }
 
 MTUtil::~MTUtil() {
-  MTUtil* me = this;
-  instance.compare_exchange_strong(me, nullptr);
+  LiveInstances<MTUtil>::remove(this);
 }
 
 MutexSetID MTUtil::create(bool newer) {

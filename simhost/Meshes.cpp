@@ -7,7 +7,6 @@
 namespace simhost {
 
 namespace {
-std::atomic<Meshes*> instance{nullptr};
 
 template <class T>
 T* idFor(std::uintptr_t serial, std::uintptr_t tag) {
@@ -18,7 +17,7 @@ T* idFor(std::uintptr_t serial, std::uintptr_t tag) {
 
 SIMHOST_SERVICE(Meshes);
 
-Meshes* Meshes::self() { return instance.load(); }
+Meshes* Meshes::self() { return LiveInstances<Meshes>::current(); }
 
 // One mesh call in progress: counts the call and how many overlap.
 class Meshes::Reading {
@@ -35,9 +34,9 @@ class Meshes::Reading {
   Meshes& m_;
 };
 
-Meshes::Meshes(Host&) : previous_(instance.exchange(this)) {}
+Meshes::Meshes(Host&) { LiveInstances<Meshes>::add(this); }
 
-Meshes::~Meshes() { instance.store(previous_); }
+Meshes::~Meshes() { LiveInstances<Meshes>::remove(this); }
 
 Meshes::Mesh& Meshes::meshOf(LWItemID object) {
   std::shared_ptr<Mesh>& m = meshes_[object];

@@ -89,7 +89,6 @@ class Meshes : public Service {
   HostMeshID handOut(LWItemID object, int frozen);
   static Record* recordOf(HostMesh* mesh) { return mesh ? static_cast<Record*>(mesh->priv) : nullptr; }
 
-  Meshes* previous_ = nullptr;
   mutable std::mutex mutex_;
   // Copy on write: a record keeps the mesh it was handed, whatever the test changes later.
   std::map<LWItemID, std::shared_ptr<Mesh>> meshes_;

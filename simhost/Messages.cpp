@@ -8,7 +8,6 @@ namespace simhost {
 namespace {
 // Static storage: the module may keep the pointer beyond one host's life.
 LWMessageFuncs table_{};
-std::atomic<Messages*> instance{nullptr};
 std::string str(const char* s) { return s ? s : ""; }
 }  // namespace
 
@@ -24,7 +23,7 @@ int Messages::answerNow(Message m) {
 namespace {
 }  // namespace
 
-Messages* Messages::self() { return instance.load(); }
+Messages* Messages::self() { return LiveInstances<Messages>::current(); }
 
 Messages::Messages(Host& host) {
   table_.info = [](const char* a, const char* b) { recordNow({"info", "", str(a), str(b)}); };
@@ -39,13 +38,12 @@ Messages::Messages(Host& host) {
   table_.yesNoCancel = [](const char* t, const char* a, const char* b) {
     return answerNow({"yesnocancel", str(t), str(a), str(b)});
   };
-  instance.store(this);
+  LiveInstances<Messages>::add(this);
   host.provide(hostapi::kMessageGlobal, &table_);
 }
 
 Messages::~Messages() {
-  Messages* me = this;
-  instance.compare_exchange_strong(me, nullptr);
+  LiveInstances<Messages>::remove(this);
 }
 
 void Messages::record(Message m) {

@@ -8,7 +8,6 @@ namespace simhost {
 namespace {
 // Static storage: the module may keep the pointer beyond one host's life.
 LWLMonFuncs table_{};
-std::atomic<Monitors*> instance{nullptr};
 std::string str(const char* s) { return s ? s : ""; }
 constexpr int kBarWidth = 30;
 }  // namespace
@@ -19,7 +18,7 @@ int Monitors::Monitor::percent() const {
   return p > 100 ? 100 : static_cast<int>(p);
 }
 
-Monitors* Monitors::self() { return instance.load(); }
+Monitors* Monitors::self() { return LiveInstances<Monitors>::current(); }
 
 Monitors::Monitors(Host& host) {
   table_.create = &Monitors::create;
@@ -28,13 +27,12 @@ Monitors::Monitors(Host& host) {
   table_.step = &Monitors::step;
   table_.done = &Monitors::done;
   table_.destroy = &Monitors::destroy;
-  instance.store(this);
+  LiveInstances<Monitors>::add(this);
   host.provide(hostapi::kMonitorGlobal, &table_);
 }
 
 Monitors::~Monitors() {
-  Monitors* me = this;
-  instance.compare_exchange_strong(me, nullptr);
+  LiveInstances<Monitors>::remove(this);
 }
 
 void Monitors::abortAtStep(int n) {

@@ -13,7 +13,6 @@ LWNodeInputFuncs inputs1_{};
 LWNodeInputFuncs inputs2_{};
 LWNodeOutputFuncs outputs_{};
 LWNodeUtilityFuncs utility_{};
-std::atomic<NodeServices*> instance{nullptr};
 
 // This host's blending modes, colour over background, per component.
 double blendComponent(double c, double b, int mode) {
@@ -43,7 +42,7 @@ void blend(double* result, const double* colour, const double* background, doubl
 }
 }  // namespace
 
-NodeServices* NodeServices::self() { return instance.load(); }
+NodeServices* NodeServices::self() { return LiveInstances<NodeServices>::current(); }
 
 NodeServices::NodeServices(Host& host) {
   outputs_.create = [](HostNodeID node, int type, const char* name) -> HostOutputID {
@@ -145,7 +144,7 @@ NodeServices::NodeServices(Host& host) {
     if (centre) std::copy(n->centre.begin(), n->centre.end(), centre);
   };
 
-  instance.store(this);
+  LiveInstances<NodeServices>::add(this);
   host.provide(hostapi::kNodeFuncsGlobal, &nodeFuncs_);
   host.provide(hostapi::kNodeInputGlobal, &inputs1_);
   host.provide(hostapi::kNodeInput2Global, &inputs2_);
@@ -154,8 +153,7 @@ NodeServices::NodeServices(Host& host) {
 }
 
 NodeServices::~NodeServices() {
-  NodeServices* me = this;
-  instance.compare_exchange_strong(me, nullptr);
+  LiveInstances<NodeServices>::remove(this);
   for (Output* o : live_) delete o;
 }
 

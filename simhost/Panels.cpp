@@ -10,7 +10,6 @@ namespace {
 // Static storage: the module may keep the pointers beyond one host's life.
 LWPanelFuncs table_{};
 PanelDrawFuncs drawTable_{};
-std::atomic<Panels*> instance{nullptr};
 std::string str(const char* s) { return s ? s : ""; }
 
 PanelValue intValue(int v) {
@@ -149,7 +148,7 @@ void Panels::Panel::fit() {
 
 // ---- service ----
 
-Panels* Panels::self() { return instance.load(); }
+Panels* Panels::self() { return LiveInstances<Panels>::current(); }
 
 Panels::Panels(Host& host) {
   drawTable_.drawRGBPixel = &Panels::drawRGBPixel;
@@ -163,13 +162,12 @@ Panels::Panels(Host& host) {
   table_.get = &Panels::get;
   table_.set = &Panels::set;
   table_.addControl = &Panels::addControl;
-  instance.store(this);
+  LiveInstances<Panels>::add(this);
   host.provide(hostapi::kPanelGlobal, &table_);
 }
 
 Panels::~Panels() {
-  Panels* me = this;
-  instance.compare_exchange_strong(me, nullptr);
+  LiveInstances<Panels>::remove(this);
 }
 
 Panels::Panel* Panels::find(const std::string& title) {

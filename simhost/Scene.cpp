@@ -10,7 +10,6 @@
 namespace simhost {
 
 namespace {
-std::atomic<Scene*> instance{nullptr};
 
 using Matrix = std::array<std::array<double, 4>, 4>;
 
@@ -42,9 +41,10 @@ constexpr double kZoom = 3.2;
 
 SIMHOST_SERVICE(Scene);
 
-Scene* Scene::self() { return instance.load(); }
+Scene* Scene::self() { return LiveInstances<Scene>::current(); }
 
-Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
+Scene::Scene(Host& host) {
+  LiveInstances<Scene>::add(this);
   // The value tables outlive one host: each new scene starts them afresh.
   sceneInfo_ = LWSceneInfo{};
   time_ = LWTimeInfo{};
@@ -195,7 +195,7 @@ Scene::Scene(Host& host) : previous_(instance.exchange(this)) {
   host.provide(hostapi::kSurfaceFuncsGlobal, &surfaceFuncs_);
 }
 
-Scene::~Scene() { instance.store(previous_); }
+Scene::~Scene() { LiveInstances<Scene>::remove(this); }
 
 // ---------------------------------------------------------------- items
 

@@ -139,7 +139,6 @@ class Scene : public Service {
   const Item* object(int index) const;
   const Surface* surface(HostSurfaceID id) const;
 
-  Scene* previous_ = nullptr;
   mutable std::recursive_mutex mutex_;
   std::list<Item> items_;  // stable addresses for the names handed out
   std::vector<std::pair<std::string, std::string>> sceneServers_;

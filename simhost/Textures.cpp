@@ -6,14 +6,14 @@
 namespace simhost {
 
 namespace {
-std::atomic<Textures*> instance{nullptr};
 }  // namespace
 
 SIMHOST_SERVICE(Textures);
 
-Textures* Textures::self() { return instance.load(); }
+Textures* Textures::self() { return LiveInstances<Textures>::current(); }
 
-Textures::Textures(Host& host) : previous_(instance.exchange(this)) {
+Textures::Textures(Host& host) {
+  LiveInstances<Textures>::add(this);
   // Every entry reaches the current service and answers neutrally when there is none.
   textureFuncs_.firstLayer = [](HostTextureID t) -> HostTextureLayerID {
     Textures* s = self();
@@ -81,7 +81,7 @@ Textures::Textures(Host& host) : previous_(instance.exchange(this)) {
   host.provide(hostapi::kTextureEditorGlobal, &editorFuncs_);
 }
 
-Textures::~Textures() { instance.store(previous_); }
+Textures::~Textures() { LiveInstances<Textures>::remove(this); }
 
 std::size_t Textures::tagSize(int tag) {
   if (tag >= 0 && tag <= 3) return 3 * sizeof(double);

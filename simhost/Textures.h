@@ -52,7 +52,6 @@ class Textures : public Service {
   const Layer* find(HostTextureLayerID id) const;
   HostTextureLayerID add(HostTextureID texture, int type);
 
-  Textures* previous_ = nullptr;
   mutable std::mutex mutex_;
   std::set<HostTextureID> textures_;
   std::list<Layer> layers_;

@@ -12,7 +12,6 @@ namespace {
 // Static storage: the module may keep the pointers beyond one host's life.
 LWXPanelFuncs table_{};
 LWXPDrawFuncs drawTable_{};
-std::atomic<XPanels*> instance{nullptr};
 
 unsigned long word(const void* w) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(w)); }
 bool endsWith(const std::string& s, const char* tail) {
@@ -311,7 +310,7 @@ const Drawing& XPanels::Panel::draw(unsigned long id, int width, int height) {
 
 // ---- service ----
 
-XPanels* XPanels::self() { return instance.load(); }
+XPanels* XPanels::self() { return LiveInstances<XPanels>::current(); }
 
 XPanels::XPanels(Host& host) {
   drawTable_.drawRGBPixel = &XPanels::drawRGBPixel;
@@ -333,14 +332,13 @@ XPanels::XPanels(Host& host) {
   table_.viewRefresh = &XPanels::viewRefresh;
   table_.post = &XPanels::post;
   table_.open = &XPanels::open;
-  instance.store(this);
+  LiveInstances<XPanels>::add(this);
   host.provide(hostapi::kXPanelGlobal, &table_);
 }
 
 XPanels::~XPanels() {
   // No destroy notice at the end: the owners may be gone already.
-  XPanels* me = this;
-  instance.compare_exchange_strong(me, nullptr);
+  LiveInstances<XPanels>::remove(this);
 }
 
 // Records live until the host goes, so an id is never handed out twice.

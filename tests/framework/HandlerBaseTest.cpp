@@ -100,6 +100,35 @@ class QualityNode : public hkit::XPanelNodeHandler {
   std::unique_ptr<hkit::LWNodeInput> quality;
 };
 
+// "Found" is the new handle's own lookup: while other threads make and drop handles of the
+// same service, a lookup that this thread is refused never reads as found.
+std::atomic<std::thread::id> refusedThread;
+void* refuseOneThread(const char* name, int use) {
+  if (std::this_thread::get_id() == refusedThread.load() && std::string(name) == "NodeInputFuncs 2") return nullptr;
+  return simhost::Host::globalLookup(name, use);
+}
+
+TEST_F(HandlerBases, NodeInputServiceFoundIsTheHandlesOwnLookup) {
+  refusedThread = std::this_thread::get_id();
+  hkit::SetSuperGlobal(&refuseOneThread);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> churn;
+  for (int t = 0; t < 3; ++t)
+    churn.emplace_back([&] {
+      while (!stop) hkit::nGlobalBase<LWNodeInputFuncs, hkit::inFuncs2> h;
+    });
+  int wronglyFound = 0;
+  for (int i = 0; i < 3000; ++i) {
+    LWNodeInputFuncs* funcs = nullptr;
+    auto holder = hkit::AcquireNodeInputFuncs(&funcs);
+    if (funcs) ++wronglyFound;
+  }
+  stop = true;
+  for (auto& t : churn) t.join();
+  hkit::SetSuperGlobal(&simhost::Host::globalLookup);
+  EXPECT_EQ(wronglyFound, 0);
+}
+
 TEST_F(HandlerBases, NodeInputsUseTheServiceOfTheHostVersion) {
   struct Case {
     int major, minor;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
 #include <thread>
 #include <vector>
 
@@ -129,26 +131,33 @@ TEST(HostGlobalsNoActivation, HandleBeforeActivationCountsAsNotFound) {
   hkit::SuperGlobal.store(saved);
 }
 
+// Rounds of threads: in each round every thread makes a handle, all meet at a barrier
+// while every handle lives, then all drop theirs at once. The count returns to zero once
+// per round, so the host sees exactly one release per round, however the threads race.
 TEST_F(HostGlobals, ConcurrentHandlesEndWithOneReleasePerReturnToZero) {
   OtherService svc{1};
   host.provide("Other Service", &svc);
+  constexpr int kThreads = 8, kRounds = 200;
+  std::barrier meet(kThreads);
+  std::atomic<int> unavailable{0};
   std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t)
-    threads.emplace_back([] {
-      for (int i = 0; i < 2000; ++i) {
-        hkit::GlobalBase<OtherService> h;
-        ASSERT_TRUE(h.available());
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        {
+          hkit::GlobalBase<OtherService> h;
+          if (!h.available()) ++unavailable;
+          meet.arrive_and_wait();  // every handle of the round lives here
+        }
+        meet.arrive_and_wait();  // every handle of the round is gone
       }
     });
   for (auto& t : threads) t.join();
+  EXPECT_EQ(unavailable.load(), 0);
   EXPECT_EQ(hkit::GlobalBase<OtherService>::usageCount(), 0);
   auto c = host.lookups("Other Service");
-  EXPECT_EQ(c.acquire, 16000);
-  // Each release follows a return to zero, so acquires outnumber releases unless every
-  // handle lived alone; the last word is that nothing is held.
-  EXPECT_GE(c.release, 1);
-  EXPECT_LE(c.release, c.acquire);
-  EXPECT_EQ(c.held(), c.acquire - c.release);
+  EXPECT_EQ(c.acquire, kThreads * kRounds);
+  EXPECT_EQ(c.release, kRounds);
 }
 
 TEST_F(HostGlobals, NamedHandlesOfOneTypeKeepSeparateCounts) {
