@@ -1,8 +1,10 @@
 // Instance callbacks of a handler class T: create, destroy, copy, load, save and the
 // description line, each reaching T's operations without letting an exception out.
-// T provides T(void* priv, void* context, const char** error), a virtual destructor,
-// assignment from T, Load/Save (Storeable) and DescLn() (InstanceHandler).
+// T provides T(void* priv, void* context, const char** error), a virtual destructor that
+// does not throw, assignment from T, Load/Save (Storeable) and DescLn() (InstanceHandler);
+// a Teardown() it has (InstanceHandler) runs before every deletion, inside the guard.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "framework/AdaptorGuard.h"
@@ -20,16 +22,18 @@ class InstanceAdaptor {
   // no instance either and its message is the text.
   static HostInstance Create(void* priv, void* context, HostErrorText* error) noexcept {
     static thread_local std::string text;
-    T* object = nullptr;
     try {
       const char* message = "";
-      object = new T(priv, context, &message);
+      T* object = nullptr;
+      {
+        [[maybe_unused]] auto scope = constructionScope<T>();
+        object = new T(priv, context, &message);
+      }
       if (message && *message) {
         // The text may live in the object: keep a copy before it goes.
         const char* kept = keepErrorText(text, message);
-        T* refused = object;
-        object = nullptr;
-        delete refused;
+        std::unique_ptr<T> refused(object);
+        teardown(*refused);  // an exception here is the text instead; the object goes either way
         if (error) *error = kept;
         return nullptr;
       }
@@ -46,7 +50,9 @@ class InstanceAdaptor {
 
   static void Destroy(HostInstance instance) noexcept {
     if (!instance) return;
-    guardedAction("Instance::Destroy", [&] { delete static_cast<T*>(instance); });
+    T* object = static_cast<T*>(instance);
+    guardedAction("Instance::Destroy", [&] { teardown(*object); });
+    delete object;
   }
 
   static HostErrorText Copy(HostInstance to, HostInstance from) noexcept {
@@ -76,6 +82,21 @@ class InstanceAdaptor {
   static const char* DescLn(HostInstance instance) noexcept {
     static thread_local std::string text;
     return guardedErrorText(text, [&]() -> const char* { return static_cast<T*>(instance)->DescLn(); });
+  }
+
+  // Runs T's fallible teardown, when it has one.
+  static void teardown(T& object) {
+    if constexpr (requires { object.Teardown(); }) object.Teardown();
+  }
+
+  // What T needs set up on this thread while it is constructed (node handlers: the input
+  // callback that knows T); nothing for other classes.
+  template <class U>
+  static auto constructionScope() {
+    if constexpr (requires { U::template constructingAs<U>(); })
+      return U::template constructingAs<U>();
+    else
+      return 0;
   }
 
   // Fills the host's instance record.

@@ -19,7 +19,14 @@ class InstanceHandler : public virtual Storeable {
     serverClass = other.serverClass;
     return *this;
   }
+  // Destructors of handlers must not throw: an exception leaving one ends the process.
   virtual ~InstanceHandler() = default;
+
+  // Teardown that can fail (giving back what the instance holds in the host, writing
+  // what must be kept) belongs here, not in a destructor: the destroy callback runs it
+  // inside its guard, then deletes the instance whatever it threw. The default does
+  // nothing.
+  virtual void Teardown() {}
 
   // Valid while the description is unchanged.
   virtual const char* DescLn() { return description.c_str(); }

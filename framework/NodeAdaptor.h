@@ -5,6 +5,7 @@
 #include "framework/AdaptorGuard.h"
 #include "framework/HandlerActivation.h"
 #include "framework/LightWave.h"
+#include "framework/RenderFailures.h"
 #include "hostapi/handlers.h"
 
 namespace hkit {
@@ -15,6 +16,7 @@ class NodeAdaptor {
   // local: the host's NodeHandlerRecord.
   static int Activate(int version, GlobalLookupFunc* global, void* local, void*) noexcept {
     if (version < Min || version > Max) return hostapi::kVersionRefused;
+    if (!local) return hostapi::kLocalRefused;
     return guardedAction("NodeHandler::Activate", static_cast<int>(hostapi::kActivationFailed), [&] {
       SetSuperGlobal(global);
       auto* record = static_cast<NodeHandlerRecord*>(local);
@@ -25,9 +27,11 @@ class NodeAdaptor {
     });
   }
 
-  // Render threads, several at once on one instance; no lock is added here.
+  // Render threads, several at once on one instance; no lock is added here. A failure
+  // shows one box per render pass (RenderFailures).
   static void evaluate(HostInstance instance, LWNodalAccess* access, HostOutputID output, HostNodeValue value) noexcept {
-    guardedAction("NodeHandler::evaluate", [&] { static_cast<T*>(instance)->Evaluate(access, output, value); });
+    guardedRender(RenderCallback::NodeEvaluate, "NodeHandler::evaluate",
+                  [&] { static_cast<T*>(instance)->Evaluate(access, output, value); });
   }
 
   static void customPreview(HostInstance instance, int width, int height) noexcept {

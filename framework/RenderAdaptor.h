@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/AdaptorGuard.h"
+#include "framework/RenderFailures.h"
 #include "hostapi/handlers.h"
 
 namespace hkit {
@@ -10,7 +11,9 @@ namespace hkit {
 template <class T>
 class RenderAdaptor {
  public:
+  // Init and NewTime start a new render pass for the failure boxes of evaluation.
   static HostErrorText Init(HostInstance instance, int mode) noexcept {
+    RenderFailures::NextPass();
     static thread_local std::string text;
     return guardedErrorText(text, [&]() -> const char* { return static_cast<T*>(instance)->Init(mode); });
   }
@@ -20,6 +23,7 @@ class RenderAdaptor {
   }
 
   static HostErrorText NewTime(HostInstance instance, HostFrame frame, HostTime time) noexcept {
+    RenderFailures::NextPass();
     static thread_local std::string text;
     return guardedErrorText(text,
                             [&]() -> const char* { return static_cast<T*>(instance)->NewTime(frame, time); });

@@ -4,6 +4,7 @@
 #include "framework/AdaptorGuard.h"
 #include "framework/HandlerActivation.h"
 #include "framework/LightWave.h"
+#include "framework/RenderFailures.h"
 #include "hostapi/handlers.h"
 
 namespace hkit {
@@ -14,6 +15,7 @@ class ShaderAdaptor {
   // local: the host's ShaderHandlerRecord.
   static int Activate(int version, GlobalLookupFunc* global, void* local, void*) noexcept {
     if (version < Min || version > Max) return hostapi::kVersionRefused;
+    if (!local) return hostapi::kLocalRefused;
     return guardedAction("ShaderAdaptor::Activate", static_cast<int>(hostapi::kActivationFailed), [&] {
       SetSuperGlobal(global);
       auto* record = static_cast<ShaderHandlerRecord*>(local);
@@ -24,9 +26,11 @@ class ShaderAdaptor {
     });
   }
 
-  // Render threads, several at once on one instance; no lock is added here.
+  // Render threads, several at once on one instance; no lock is added here. A failure
+  // shows one box per render pass (RenderFailures).
   static void Evaluate(HostInstance instance, LWShaderAccess* access) noexcept {
-    guardedAction("ShaderHandler::Evaluate", [&] { static_cast<T*>(instance)->Evaluate(access); });
+    guardedRender(RenderCallback::ShaderEvaluate, "ShaderHandler::Evaluate",
+                  [&] { static_cast<T*>(instance)->Evaluate(access); });
   }
 
   static unsigned int Flags(HostInstance instance) noexcept {

@@ -4,6 +4,7 @@
 #include "framework/AdaptorGuard.h"
 #include "framework/HandlerActivation.h"
 #include "framework/LightWave.h"
+#include "framework/RenderFailures.h"
 #include "hostapi/handlers.h"
 
 namespace hkit {
@@ -14,6 +15,7 @@ class TextureAdaptor {
   // local: the host's TextureHandlerRecord.
   static int Activate(int version, GlobalLookupFunc* global, void* local, void*) noexcept {
     if (version < Min || version > Max) return hostapi::kVersionRefused;
+    if (!local) return hostapi::kLocalRefused;
     return guardedAction("TextureAdaptor::Activate", static_cast<int>(hostapi::kActivationFailed), [&] {
       SetSuperGlobal(global);
       auto* record = static_cast<TextureHandlerRecord*>(local);
@@ -24,9 +26,10 @@ class TextureAdaptor {
     });
   }
 
-  // Render threads, several at once on one instance; no lock is added here.
+  // Render threads, several at once on one instance; no lock is added here. A failure
+  // shows one box per render pass (RenderFailures).
   static double Evaluate(HostInstance instance, LWTextureAccess* access) noexcept {
-    return guardedAction("TextureHandler::Evaluate", 0.0,
+    return guardedRender(RenderCallback::TextureEvaluate, "TextureHandler::Evaluate", 0.0,
                          [&] { return static_cast<T*>(instance)->Evaluate(access); });
   }
 

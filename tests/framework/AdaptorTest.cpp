@@ -15,6 +15,7 @@
 #include "framework/LightWave.h"
 #include "framework/NodeAdaptor.h"
 #include "framework/RenderAdaptor.h"
+#include "framework/RenderFailures.h"
 #include "framework/ShaderAdaptor.h"
 #include "framework/TextureAdaptor.h"
 #include "framework/XPanelAdaptor.h"
@@ -173,6 +174,18 @@ class TestNode : public hkit::XPanelNodeHandler {
   Counted counted;
 };
 
+// A texture whose teardown fails (it gives something back to the host that refuses).
+class TornTexture : public hkit::XPanelTextureHandler {
+ public:
+  static inline const char* refusal = nullptr;
+  TornTexture(void*, void* context, const char** error) : XPanelTextureHandler(hostapi::kTextureHandlerClass, context) {
+    if (refusal) *error = refusal;
+  }
+  TornTexture& operator=(const TornTexture&) { return *this; }
+  void Teardown() override { throw std::runtime_error("proxy layer still in use"); }
+  Counted counted;
+};
+
 using TexAdaptor = hkit::TextureAdaptor<TestTexture, 5, 5>;
 using ShaAdaptor = hkit::ShaderAdaptor<TestShader, 4, 4>;
 using NodAdaptor = hkit::NodeAdaptor<TestNode, 1, 1>;
@@ -182,6 +195,7 @@ class Adaptors : public ::testing::Test {
   void SetUp() override {
     script = Script{};
     Counted::live = 0;
+    hkit::RenderFailures::NextPass();
     hkit::SetSuperGlobal(&simhost::Host::globalLookup);
     ASSERT_EQ(texture.activate(5), hostapi::kActivated);
     ASSERT_EQ(shader.activate(4), hostapi::kActivated);
@@ -401,6 +415,43 @@ TEST_F(Adaptors, DestroyIgnoresNull) {
   EXPECT_TRUE(errors().empty());
 }
 
+// Teardown runs inside the guard: a throwing one is reported once and the object still
+// goes, and the process carries on. A refused object's teardown error is the text.
+TEST_F(Adaptors, ThrowingTeardownIsReportedAndTheInstanceStillGoes) {
+  simhost::HandlerServer server(simhost::HandlerKind::Texture, &hkit::TextureAdaptor<TornTexture, 5, 5>::Activate);
+  ASSERT_EQ(server.activate(5), hostapi::kActivated);
+  HostInstance inst = server.create();
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(Counted::live, 1);
+  server.destroy(inst);
+  EXPECT_EQ(Counted::live, 0);
+  auto boxes = errors();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].line1, "An exception occured in Instance::Destroy():");
+  EXPECT_EQ(boxes[0].line2, "proxy layer still in use");
+
+  TornTexture::refusal = "refused";
+  const char* error = nullptr;
+  EXPECT_EQ(server.create(nullptr, &error), nullptr);
+  TornTexture::refusal = nullptr;
+  ASSERT_NE(error, nullptr);
+  EXPECT_STREQ(error, "proxy layer still in use");
+  EXPECT_EQ(Counted::live, 0);
+  EXPECT_EQ(errors().size(), 1u) << "creation reports through its text, not a box";
+}
+
+// A host record that is missing is bad local data, never dereferenced.
+TEST_F(Adaptors, MissingRecordsAreRefusedAsBadLocalData) {
+  EXPECT_EQ(TexAdaptor::Activate(5, &simhost::Host::globalLookup, nullptr, nullptr), hostapi::kLocalRefused);
+  EXPECT_EQ(ShaAdaptor::Activate(4, &simhost::Host::globalLookup, nullptr, nullptr), hostapi::kLocalRefused);
+  EXPECT_EQ(NodAdaptor::Activate(1, &simhost::Host::globalLookup, nullptr, nullptr), hostapi::kLocalRefused);
+  LWInterface iface{nullptr, nullptr};
+  EXPECT_EQ(hkit::XPanelAdaptor<TestTexture>::Interface(4, &simhost::Host::globalLookup, &iface, nullptr),
+            hostapi::kLocalRefused);
+  EXPECT_EQ(script.interfaceCalls, 0);
+  EXPECT_TRUE(errors().empty());
+}
+
 // ---- instance callbacks with an error result ----
 
 TEST_F(Adaptors, SaveLoadCopyAndDescriptionReachTheInstance) {
@@ -581,6 +632,38 @@ TEST_F(Adaptors, EvaluationRunsOnManyThreadsAtOnce) {
     ASSERT_EQ(nr[i].values[0], 3.0 * static_cast<double>(i));
   }
   EXPECT_TRUE(errors().empty());
+}
+
+// Every sample of a pass failing on every render thread: one box per kind of callback,
+// the rest counted; the next pass (a new time) shows the box again.
+TEST_F(Adaptors, RenderFailuresShowOneBoxPerKindAndPass) {
+  constexpr int kThreads = 8;
+  HostInstance t = texture.create();
+  HostInstance s = shader.create();
+  HostInstance n = node.create();
+  std::vector<LWTextureAccess> ts(400);
+  std::vector<LWShaderAccess> ss(400);
+  std::vector<LWNodalAccess> ns(400);
+  for (auto& a : ts) a.spotSize = -1;
+  for (auto& a : ss) a.spotSize = -1;
+  for (auto& a : ns) a.spotSize = -1;
+  const auto unshownBefore = hkit::RenderFailures::Unshown(hkit::RenderCallback::TextureEvaluate);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    messages().clear();
+    texture.render(t, ts, kThreads);
+    shader.render(s, ss, kThreads);
+    node.render(n, ns, static_cast<TestNode*>(n)->output, kThreads);
+    auto boxes = errors();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].line1, "An exception occured in TextureHandler::Evaluate():");
+    EXPECT_EQ(boxes[1].line1, "An exception occured in ShaderHandler::Evaluate():");
+    EXPECT_EQ(boxes[2].line1, "An exception occured in NodeHandler::evaluate():");
+    for (const auto& b : boxes) EXPECT_EQ(b.line2, "bad spot");
+    EXPECT_EQ(hkit::RenderFailures::Unshown(hkit::RenderCallback::TextureEvaluate) - unshownBefore,
+              static_cast<std::uint64_t>(399 * (pass + 1)));
+    EXPECT_EQ(texture.newTime(t, pass + 1, (pass + 1) / 30.0), nullptr);
+  }
 }
 
 // ---- Layout generic tools ----

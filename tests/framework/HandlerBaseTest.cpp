@@ -224,6 +224,40 @@ TEST_F(HandlerBases, NodeInputEventsAskForUpdatesOnConnectAndSourceGone) {
   server.destroy(inst);
 }
 
+// The node part after another base: the input callback the host calls still reaches the
+// node's own NodeInputEvent, with the right object.
+class LateQualityNode : public OtherBase, public hkit::XPanelNodeHandler {
+ public:
+  LateQualityNode(void*, void* context, const char**) : XPanelNodeHandler(context) {
+    quality.reset(addScalarInput("Quality"));
+  }
+  LateQualityNode& operator=(const LateQualityNode&) { return *this; }
+  int NodeInputEvent(void* input, LWNodalEvent event, ConnectionType type) override {
+    seen.push_back(this);
+    return XPanelNodeHandler::NodeInputEvent(input, event, type);
+  }
+  std::unique_ptr<hkit::LWNodeInput> quality;
+  std::vector<LateQualityNode*> seen;
+};
+
+TEST_F(HandlerBases, NodeInputEventsReachANodeWhateverItsBaseOrder) {
+  simhost::HandlerServer server(simhost::HandlerKind::Node, &hkit::NodeAdaptor<LateQualityNode, 1, 1>::Activate);
+  ASSERT_EQ(server.activate(1), hostapi::kActivated);
+  HostInstance inst = server.create();
+  auto* node = static_cast<LateQualityNode*>(inst);
+  ASSERT_NE(static_cast<void*>(static_cast<hkit::NodeHandler*>(node)), static_cast<void*>(node));
+  EXPECT_EQ(nodes().connect(node->quality->getInput(), {0.5, 0, 0}), 1);
+  EXPECT_EQ(nodes().sourceGone(node->quality->getInput()), 1);
+  EXPECT_EQ(node->seen, (std::vector<LateQualityNode*>{node, node}));
+  ASSERT_EQ(updates().size(), 2u);
+  EXPECT_EQ(updates()[0].second, inst);
+  // One made without the instance adaptor has the plain callback.
+  EXPECT_EQ(node->inputEventCallback(), &hkit::NodeHandler::InputEventOf<LateQualityNode>);
+  hkit::NodeHandler plain;
+  EXPECT_EQ(plain.inputEventCallback(), &hkit::NodeHandler::CB_NodeInputEvent);
+  server.destroy(inst);
+}
+
 TEST_F(HandlerBases, NodePanelFollowsInputsAndChangeNotices) {
   simhost::HandlerServer server(simhost::HandlerKind::Node, &hkit::NodeAdaptor<QualityNode, 1, 1>::Activate);
   ASSERT_EQ(server.activate(1), hostapi::kActivated);
