@@ -13,7 +13,9 @@ class Bundle {
   Bundle(Bundle&& other) noexcept;
   Bundle& operator=(Bundle&& other) noexcept;
 
-  // Opens the file; false with error() set when it is not a loadable module.
+  // Opens the file; false with error() set when it is not a loadable module. A name
+  // without a "/" is a file in the current directory, never one the system's library
+  // search finds.
   bool open(const std::string& path);
   void close();
   bool isOpen() const { return handle_ != nullptr; }
