@@ -143,16 +143,25 @@ int SimpleColourCorrector::DataSet(unsigned long vid, void* value) {
 }
 
 const char* SimpleColourCorrector::Save(const hkit::SaveState& state) {
-  state.WriteItem(kBrightnessBlock, *brightness_, false);
-  state.WriteItem(kContrastBlock, *contrast_, false);
-  state.WriteItem(kHueBlock, *hue_, false);
-  state.WriteItem(kSaturationBlock, *saturation_, false);
-  state.WriteItem(kGammaBlock, *gamma_, false);
+  // Every block is written; the first parameter that failed is the one reported (its
+  // text kept here, since the host may reuse its own storage).
+  const char* result = nullptr;
+  const auto item = [&](const LWBlockIdent& block, hkit::VParm& parm) {
+    if (const char* error = state.WriteItem(block, parm, false); error && !result) {
+      saveError_ = error;
+      result = saveError_.c_str();
+    }
+  };
+  item(kBrightnessBlock, *brightness_);
+  item(kContrastBlock, *contrast_);
+  item(kHueBlock, *hue_);
+  item(kSaturationBlock, *saturation_);
+  item(kGammaBlock, *gamma_);
   const unsigned char invert = invert_ ? 1 : 0;
   state.beginBlk(kInvertBlock, true);
   state.writeU1(&invert, 1);
   state.endBlk();
-  return nullptr;
+  return result;
 }
 
 const char* SimpleColourCorrector::Load(const hkit::LoadState& state) {

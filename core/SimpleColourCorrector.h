@@ -90,7 +90,8 @@ class SimpleColourCorrector final : public hkit::Storeable {
   int DataSet(unsigned long vid, void* value);
 
   // Blocks CBRT, CCNT, CHUE, CSAT, CGAM (the host's form of each parameter) and the leaf
-  // CINV (U1 1 or 0), in this order.
+  // CINV (U1 1 or 0), in this order; returns the first error text of a parameter block
+  // (all blocks are written), null when none.
   const char* Save(const hkit::SaveState& state) override;
   // The same blocks in any order; a CINV of 1 turns Invert on, any other byte off. Marks
   // changed; returns the first error text of any parameter block, null when none.
@@ -132,6 +133,7 @@ class SimpleColourCorrector final : public hkit::Storeable {
   HostGroupID group_ = nullptr;               // owned; null when none
   Correction current_;
   std::string loadError_;  // the text Load returned
+  std::string saveError_;  // the text Save returned
 };
 
 // ---- the corrections, inline for the sampling road ----

@@ -1,9 +1,14 @@
 #include "framework/CriticalSection.h"
 
+#include <stdexcept>
+
 namespace krv {
 
-// A failed creation leaves a null region, which the platform rejects on use.
-CriticalSection::CriticalSection() { platform::createCriticalRegion(&region_); }
+// A section that would lock nothing is never made.
+CriticalSection::CriticalSection() {
+  if (platform::createCriticalRegion(&region_) != 0 || !region_)
+    throw std::runtime_error("cannot create a critical region");
+}
 
 CriticalSection::~CriticalSection() {
   if (region_) platform::deleteCriticalRegion(region_);

@@ -8,6 +8,7 @@ namespace krv {
 
 class CriticalSection {
  public:
+  // Throws std::runtime_error when the platform cannot make the region.
   CriticalSection();
   virtual ~CriticalSection();
   CriticalSection(const CriticalSection&) = delete;

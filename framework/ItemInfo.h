@@ -38,6 +38,8 @@ class ItemInfo : private GlobalBase<st_LWItemInfo> {
   LWItem* GetItemN(int type, int n) const;
   // True when an item of the type has this id.
   bool HasItem(LWItemID item, int type) const { return FindIndex(item, type) >= 0; }
+  // The item types a host knows: objects, lights, cameras, bones.
+  static bool KnownType(int type) { return type >= hostapi::kObjectItem && type <= hostapi::kBoneItem; }
 };
 
 }  // namespace hkit

@@ -53,19 +53,29 @@ const char* LWItem::Save(const SaveState& state) {
 }
 
 const char* LWItem::Load(const LoadState& state) {
+  bool knownType = true;
   while (FourCC block = state.findBlk(item_root)) {
     if (block == kItemID) {
       unsigned int v = 0;
       if (state.readU4(&v, 1) == 1) id_ = reinterpret_cast<LWItemID>(static_cast<std::uintptr_t>(v));
     } else if (block == kItemType) {
       unsigned int v = 0;
-      if (state.readU4(&v, 1) == 1) type_ = static_cast<int>(v);
+      if (state.readU4(&v, 1) == 1) {
+        knownType = ItemInfo::KnownType(static_cast<int>(v));
+        if (knownType) type_ = static_cast<int>(v);
+      }
     } else if (block == kItem) {
       char buffer[1024];
       state.readStr(buffer, sizeof buffer);
       name_ = buffer;
     }
     state.endBlk();
+  }
+  // A type the host does not know names no item: the host's item lists are never walked
+  // with it, and the item keeps its type and holds none.
+  if (!knownType) {
+    id_ = nullptr;
+    return nullptr;
   }
   if (!LightWave::isModeler() && !name_.empty()) {
     if (LWItemID found = info_.FindItemID(name_, type_)) {

@@ -28,8 +28,13 @@ int LoadState::readFP(float* v, int n) const { return readWith(state_, &LWLoadSt
 int LoadState::readDP(double* v, int n) const { return readWith(state_, &LWLoadState::readDP, v, n, count_); }
 
 int LoadState::readStr(char* buffer, int size) const {
-  if (buffer && size > 0) buffer[0] = '\0';
-  return readWith(state_, &LWLoadState::readStr, buffer, size, count_);
+  if (!buffer || size <= 0) return count_ = 0;
+  buffer[0] = '\0';
+  const int n = readWith(state_, &LWLoadState::readStr, buffer, size, count_);
+  // Whatever the host wrote, the text ends inside the buffer: at the length it reports
+  // when that fits, at the last byte otherwise.
+  buffer[n >= 0 && n < size ? n : size - 1] = '\0';
+  return n;
 }
 
 FourCC LoadState::findBlk(const LWBlockIdent* table) const {

@@ -31,14 +31,15 @@ void SaveState::endBlk() const {
   if (state_ && state_->endBlk) state_->endBlk(state_->writeData);
 }
 
-void SaveState::WriteItem(const LWBlockIdent& ident, Storeable& item, bool leaf) const {
+const char* SaveState::WriteItem(const LWBlockIdent& ident, Storeable& item, bool leaf) const {
   beginBlk(ident, leaf);
-  item.Save(*this);
+  const char* error = item.Save(*this);
   endBlk();
+  return error;
 }
 
-void SaveState::WriteItem(const LWBlockIdent& ident, Storeable* item, bool leaf) const {
-  if (item) WriteItem(ident, *item, leaf);
+const char* SaveState::WriteItem(const LWBlockIdent& ident, Storeable* item, bool leaf) const {
+  return item ? WriteItem(ident, *item, leaf) : nullptr;
 }
 
 }  // namespace hkit

@@ -24,10 +24,11 @@ class SaveState {
   void beginBlk(const LWBlockIdent& ident, bool leaf) const;
   void endBlk() const;
 
-  // beginBlk, the item's Save over the same host state, endBlk; the item's result is
-  // dropped. A null item writes nothing, so a reader keeps its member as it was.
-  void WriteItem(const LWBlockIdent& ident, Storeable& item, bool leaf) const;
-  void WriteItem(const LWBlockIdent& ident, Storeable* item, bool leaf) const;
+  // beginBlk, the item's Save over the same host state, endBlk; answers the item's error
+  // text (null when it saved), which owners pass on. A null item writes nothing (so a
+  // reader keeps its member as it was) and answers null.
+  const char* WriteItem(const LWBlockIdent& ident, Storeable& item, bool leaf) const;
+  const char* WriteItem(const LWBlockIdent& ident, Storeable* item, bool leaf) const;
 
   const LWSaveState* getState() const { return state_; }
 

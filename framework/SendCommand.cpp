@@ -18,16 +18,17 @@ HostCommandFunc* lookupCommand() {
 }
 }  // namespace
 
+// A null command text is sent as "": the host is never handed a null text.
 int SendCommand(const char* command) {
   static HostCommandFunc* const cmd = lookupCommand();
   if (!cmd) return kNoCommandInterface;
-  return cmd(command);
+  return cmd(command ? command : "");
 }
 
 int SendCommand(const char* command, const char* format, ...) {
   static HostCommandFunc* const cmd = lookupCommand();
   if (!cmd) return kNoCommandInterface;
-  if (!format) return cmd(command);
+  if (!format) return cmd(command ? command : "");
 
   char args[kMaxText + 1];
   va_list ap;

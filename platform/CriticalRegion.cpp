@@ -1,5 +1,6 @@
 #include "platform/CriticalRegion.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <new>
@@ -10,8 +11,17 @@ struct CriticalRegionImpl {
   std::recursive_timed_mutex mutex;
 };
 
+namespace {
+std::atomic<int> failingCreations{0};
+}  // namespace
+
+void failCriticalRegionCreations(int count) { failingCreations.store(count); }
+
 int createCriticalRegion(CriticalRegionID* out) {
   if (!out) return -1;
+  *out = nullptr;
+  for (int left = failingCreations.load(); left > 0;)
+    if (failingCreations.compare_exchange_weak(left, left - 1)) return -3;
   *out = new (std::nothrow) CriticalRegionImpl;
   return *out ? 0 : -1;
 }

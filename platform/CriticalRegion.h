@@ -10,6 +10,8 @@ constexpr std::int32_t kWaitForever = 0x7FFFFFFF;
 
 // Returns 0 on success. A null id is rejected on use.
 int createCriticalRegion(CriticalRegionID* out);
+// Makes the next `count` creations fail, as a platform out of regions would (tests).
+void failCriticalRegionCreations(int count);
 int deleteCriticalRegion(CriticalRegionID region);
 int enterCriticalRegion(CriticalRegionID region, std::int32_t timeout);
 int exitCriticalRegion(CriticalRegionID region);

@@ -4,9 +4,6 @@
 
 namespace simhost {
 
-namespace {
-}
-
 Commands* Commands::self() { return LiveInstances<Commands>::current(); }
 
 Commands::Commands(Host& host) {
@@ -27,6 +24,7 @@ int Commands::command(const char* text) {
   std::string t = text ? text : "";
   {
     std::lock_guard<std::mutex> g(c->mutex_);
+    if (!text) ++c->nullTexts_;
     c->commands_.push_back(t);
     listener = c->listener_;
     result = c->result_;
@@ -45,6 +43,11 @@ void Commands::update(const char* className, void* inst) {
 std::vector<std::string> Commands::commands() const {
   std::lock_guard<std::mutex> g(mutex_);
   return commands_;
+}
+
+int Commands::nullTexts() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return nullTexts_;
 }
 
 std::vector<std::pair<std::string, void*>> Commands::updates() const {

@@ -16,6 +16,8 @@ class Commands : public Service {
   ~Commands() override;
 
   std::vector<std::string> commands() const;
+  // Commands sent with a null text (a host would read through it): a fault.
+  int nullTexts() const;
   // Server class and instance of every update request, in order.
   std::vector<std::pair<std::string, void*>> updates() const;
   void clear();
@@ -32,6 +34,7 @@ class Commands : public Service {
   std::vector<std::string> commands_;
   std::vector<std::pair<std::string, void*>> updates_;
   int result_ = 1;
+  int nullTexts_ = 0;
   void (*listener_)(const std::string&) = nullptr;
 };
 

@@ -220,6 +220,11 @@ HostErrorText Envelopes::save(HostParmID parm, const LWSaveState* s) {
       s->endBlk(s->writeData);
     }
   }
+  if (failSave_) {
+    failSave_ = false;
+    lastError_ = saveError_;
+    return lastError_.c_str();
+  }
   return nullptr;
 }
 
@@ -316,6 +321,12 @@ void Envelopes::failNextLoad(const std::string& text) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   failLoad_ = true;
   loadError_ = text;
+}
+
+void Envelopes::failNextSave(const std::string& text) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  failSave_ = true;
+  saveError_ = text;
 }
 
 void Envelopes::failCreates(bool fail) {

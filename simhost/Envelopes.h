@@ -45,6 +45,9 @@ class Envelopes : public Service {
 
   // The next load returns this text and changes nothing.
   void failNextLoad(const std::string& text);
+  // The next save writes its block as usual but returns this text, as a host whose
+  // write failed.
+  void failNextSave(const std::string& text);
   // While set, create returns null, as a host out of parameters would.
   void failCreates(bool fail);
 
@@ -95,6 +98,8 @@ class Envelopes : public Service {
   std::vector<HostGroupID> groupOrder_;
   std::string loadError_;
   bool failLoad_ = false;
+  std::string saveError_;
+  bool failSave_ = false;
   bool failCreate_ = false;
   std::string lastError_;
   std::vector<std::string> errors_;

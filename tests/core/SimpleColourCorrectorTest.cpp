@@ -504,6 +504,24 @@ TEST_F(Corrector, LoadReportsTheFirstFailingParameter) {
   EXPECT_DOUBLE_EQ(b.GetGamma().x, 3.0) << "the blocks after the failure still load";
 }
 
+// A parameter the host cannot save fails the corrector's save (and so the scene's), with
+// the host's text; every block is still written.
+TEST_F(Corrector, SaveReportsTheFirstFailingParameter) {
+  SimpleColourCorrector a(nullptr, "zantoMap", true);
+  a.GetGamma().SetValue(3.0);
+  simhost::BlockWriter w;
+  env().failNextSave("Disk full");  // CBRT, the first block
+  const char* result = hkit::SaveState(w.state()).WriteItem(kSICC, a, false);
+  ASSERT_NE(result, nullptr);
+  EXPECT_STREQ(result, "Disk full");
+  SimpleColourCorrector b(nullptr, "zantoMap", true);
+  EXPECT_EQ(loadItem(b, w.bytes()), nullptr);
+  b.NewTime(0.0);
+  EXPECT_DOUBLE_EQ(b.GetGamma().x, 3.0) << "the blocks after the failure are written";
+  simhost::BlockWriter again;
+  EXPECT_EQ(hkit::SaveState(again.state()).WriteItem(kSICC, a, false), nullptr);
+}
+
 TEST_F(Corrector, CopyTakesSettingsAndSnapshotButKeepsGroupsAndChanged) {
   SimpleColourCorrector a(nullptr, "zantoMap", true);
   SimpleColourCorrector b(nullptr, "zantoMap", true);

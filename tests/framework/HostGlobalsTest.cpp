@@ -212,6 +212,12 @@ TEST_F(HostGlobals, SendCommandFormatsAndCuts) {
   EXPECT_EQ(sent[2], "Generic_zantoMap_Browser");
   EXPECT_EQ(sent[3].size(), 511u);
   EXPECT_EQ(sent[3].substr(0, 10), "StatusMsg ");
+  // A null command text reaches the host as "".
+  hkit::SendCommand(nullptr);
+  hkit::SendCommand(nullptr, nullptr);
+  EXPECT_EQ(cmds.nullTexts(), 0);
+  EXPECT_EQ(cmds.commands().size(), 6u);
+  EXPECT_EQ(cmds.commands().back(), "");
 }
 
 // The command interface is looked up once per process, so its absence is tested in a

@@ -124,6 +124,37 @@ TEST_F(Items, AStoredIdIsKeptOnlyWhenAnItemOfTheStoredTypeHasIt) {
   }
 }
 
+// An item type the host does not know, read from a scene, names no item: the host's
+// item lists are never walked with it (a real host might not cope).
+std::vector<int> walkedTypes;
+LWItemID (*sceneFirst)(HostItemType, LWItemID) = nullptr;
+LWItemID recordingFirst(HostItemType type, LWItemID parent) {
+  walkedTypes.push_back(type);
+  return sceneFirst(type, parent);
+}
+
+TEST_F(Items, AnUnknownStoredTypeIsRefusedBeforeAnyWalk) {
+  LWItemID obj = scene().addItem(hostapi::kObjectItem, "Ball");
+  static LWItemInfo recording{};
+  recording = *static_cast<const LWItemInfo*>(simhost::Host::globalLookup(hostapi::kItemInfoGlobal, 0));
+  sceneFirst = recording.first;
+  recording.first = &recordingFirst;
+  host.provide(hostapi::kItemInfoGlobal, &recording);
+  walkedTypes.clear();
+  for (std::uint32_t type : {4u, 77u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(type);
+    hkit::LWItem item(obj, hostapi::kObjectItem);
+    load(item, blocks("Ball", low(obj), type));
+    EXPECT_EQ(item.getID(), nullptr);
+    EXPECT_EQ(item.getType(), hostapi::kObjectItem) << "the type it had";
+  }
+  EXPECT_TRUE(walkedTypes.empty());
+  hkit::LWItem known;
+  load(known, blocks("Ball", low(obj), hostapi::kObjectItem));
+  EXPECT_EQ(known.getID(), obj);
+  EXPECT_FALSE(walkedTypes.empty()) << "a known type is looked up as before";
+}
+
 TEST_F(Items, ALoadWithoutANameBlockKeepsTheName) {
   LWItemID obj = scene().addItem(hostapi::kObjectItem, "Ball");
   hkit::LWItem item;

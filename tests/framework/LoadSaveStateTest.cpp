@@ -4,6 +4,8 @@
 #include <string>
 
 #include "framework/File.h"
+#include "framework/FileName.h"
+#include "framework/LWItem.h"
 #include "framework/LightWave.h"
 #include "framework/LoadState.h"
 #include "framework/SaveState.h"
@@ -183,6 +185,75 @@ TEST_F(LoadSaveState, WrappersWithoutAHostStateDoNothing) {
   hkit::SaveState s(nullptr);
   Outer o;
   s.WriteItem(kOuter[2], o, false);
+}
+
+// A host load state whose string reader misbehaves: it fills the whole buffer without
+// an end, or reports a length past it. Every text it gives ends inside the buffer.
+struct SloppyStrings {
+  enum Mode { FillsAll, ReportsTooMuch, ReportsNegative, Proper } mode = FillsAll;
+  int blocksLeft = 1;
+  FourCC block = 0;
+  LWLoadState state{};
+  SloppyStrings() {
+    state.readData = this;
+    state.readStr = [](void* d, char* buf, int max) {
+      auto* me = static_cast<SloppyStrings*>(d);
+      if (me->mode == Proper) {
+        std::strncpy(buf, "ab", static_cast<std::size_t>(max));
+        return 2;
+      }
+      std::memset(buf, 'x', static_cast<std::size_t>(max));
+      return me->mode == FillsAll ? max : me->mode == ReportsTooMuch ? max * 4 : -1;
+    };
+    state.findBlk = [](void* d, const LWBlockIdent*) {
+      auto* me = static_cast<SloppyStrings*>(d);
+      return me->blocksLeft-- > 0 ? me->block : FourCC{0};
+    };
+    state.endBlk = [](void*) {};
+  }
+};
+
+TEST_F(LoadSaveState, HostStringsEndInsideTheirBuffer) {
+  struct Case {
+    SloppyStrings::Mode mode;
+    std::size_t length;  // of the text a 16-byte buffer holds
+  } cases[] = {{SloppyStrings::FillsAll, 15},
+               {SloppyStrings::ReportsTooMuch, 15},
+               {SloppyStrings::ReportsNegative, 15},
+               {SloppyStrings::Proper, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    SloppyStrings host;
+    host.mode = c.mode;
+    hkit::LoadState l(&host.state);
+    char buf[16];
+    l.readStr(buf, sizeof buf);
+    EXPECT_EQ(std::strlen(buf), c.length);
+  }
+  // The file name and the item name read through it stop at their buffers (1024 bytes).
+  SloppyStrings names;
+  hkit::FileName file;
+  EXPECT_EQ(file.Load(hkit::LoadState(&names.state)), nullptr);
+  EXPECT_EQ(file.getFullName().size(), 1023u);
+  SloppyStrings item;
+  item.block = hostapi::fourCC('I', 'T', 'E', 'M');
+  hkit::LWItem it;
+  EXPECT_EQ(it.Load(hkit::LoadState(&item.state)), nullptr);
+  EXPECT_EQ(it.getName().size(), 1023u);
+}
+
+// An object's save error comes back from WriteItem, for its owner to pass on.
+TEST_F(LoadSaveState, WriteItemAnswersTheItemsError) {
+  struct Failing : hkit::Storeable {
+    const char* Save(const hkit::SaveState&) override { return "no room for the item"; }
+  } failing;
+  simhost::BlockWriter w;
+  hkit::SaveState s(w.state());
+  EXPECT_STREQ(s.WriteItem(kOuter[2], failing, false), "no room for the item");
+  EXPECT_STREQ(s.WriteItem(kOuter[2], &failing, false), "no room for the item");
+  Inner fine;
+  EXPECT_EQ(s.WriteItem(kOuter[2], fine, false), nullptr);
+  EXPECT_EQ(s.WriteItem(kOuter[2], static_cast<hkit::Storeable*>(nullptr), false), nullptr);
 }
 
 TEST_F(LoadSaveState, FilesSaveAndLoadThroughFileIO) {

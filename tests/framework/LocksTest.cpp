@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,16 @@
 #include "simhost/NodeServices.h"
 
 namespace {
+
+// A section whose region the platform cannot make is refused at once, not found out
+// later as a lock that locks nothing.
+TEST(CriticalSection, ARegionThatCannotBeMadeThrows) {
+  platform::failCriticalRegionCreations(1);
+  EXPECT_THROW(krv::CriticalSection cs, std::runtime_error);
+  krv::CriticalSection next;
+  next.Lock();
+  next.UnLock();
+}
 
 TEST(CriticalSection, RecursiveFromOneThreadThenFreeForAnother) {
   krv::CriticalSection cs;
