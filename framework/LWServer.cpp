@@ -25,8 +25,27 @@ std::vector<HookFunc>& LWServer::shutdownList() {
   return *list;
 }
 
+namespace {
+// The unit of each record of pluginList, index for index. A list emptied by its user
+// (tests do) counts as holding records of no listed unit.
+std::vector<ServerUnit>& unitList() {
+  static auto* list = new std::vector<ServerUnit>;
+  return *list;
+}
+}  // namespace
+
+void LWServer::AddPlugin(ServerUnit unit, const char* className, const char* name, ActivationFunc* activate,
+                         ServerTagInfo* tags) {
+  auto& records = pluginList();
+  auto& units = unitList();
+  units.resize(records.size(), ServerUnit::Other);
+  const auto at = std::upper_bound(units.begin(), units.end(), unit) - units.begin();
+  records.insert(records.begin() + at, ServerRecord{className, name, activate, tags});
+  units.insert(units.begin() + at, unit);
+}
+
 void LWServer::AddPlugin(const char* className, const char* name, ActivationFunc* activate, ServerTagInfo* tags) {
-  pluginList().push_back(ServerRecord{className, name, activate, tags});
+  AddPlugin(ServerUnit::Other, className, name, activate, tags);
 }
 
 void* LWServer::Startup() {

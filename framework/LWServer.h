@@ -15,11 +15,28 @@ namespace hkit {
 
 using HookFunc = void (*)();
 
+// The units that register servers, in the order the host must see their records. The
+// loader runs static initialisers in link order, which the module does not control, so
+// the registry keeps the records grouped by unit in this order, each unit's records in
+// the order it added them.
+enum class ServerUnit : int {
+  Registration = 0,  // texture layer, shader and the two Layout tools
+  CoreServices = 1,  // the "Global" core services
+  NodeEx = 2,        // extended node
+  Node = 3,          // image node
+  NodeNMap = 4,      // normal-map node
+  Other = 100,       // anything else: after every unit above
+};
+
 class LWServer {
  public:
   LWServer() = delete;
 
-  // Appends one record; strings and table are the unit's constants and are not copied.
+  // Adds one record after every record of its unit and of the units before it; strings
+  // and table are the unit's constants and are not copied.
+  static void AddPlugin(ServerUnit unit, const char* className, const char* name, ActivationFunc* activate,
+                        ServerTagInfo* tags);
+  // The same for a unit of no listed kind (ServerUnit::Other).
   static void AddPlugin(const char* className, const char* name, ActivationFunc* activate,
                         ServerTagInfo* tags);
 

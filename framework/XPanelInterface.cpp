@@ -23,6 +23,10 @@ int XPDrawArea::textWidth(const char* text) const {
   return drawFuncs && drawFuncs->textWidth ? drawFuncs->textWidth(region, text) : 0;
 }
 
+int XPDrawArea::textHeight(const char* text) const {
+  return drawFuncs && drawFuncs->textHeight ? drawFuncs->textHeight(region, text) : 0;
+}
+
 void XPDrawArea::drawText(const char* text, int colour, int x, int y) const {
   if (drawFuncs && drawFuncs->drawText) drawFuncs->drawText(region, text, colour, x, y);
 }

@@ -22,6 +22,7 @@ struct XPDrawArea {
   void drawBox(int colour, int x, int y, int w, int h) const;
   void drawRGBBox(int r, int g, int b, int x, int y, int w, int h) const;
   int textWidth(const char* text) const;
+  int textHeight(const char* text) const;
   void drawText(const char* text, int colour, int x, int y) const;
 };
 

@@ -49,6 +49,7 @@ struct LWXPDrawFuncs {
   void (*drawRGBBox)(XPanelDrawRegion area, int r, int g, int b, int x, int y, int w, int h);
   int (*textWidth)(XPanelDrawRegion area, const char* text);
   void (*drawText)(XPanelDrawRegion area, const char* text, int colour, int x, int y);
+  int (*textHeight)(XPanelDrawRegion area, const char* text);
 };
 
 struct LWXPanelFuncs {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "hostapi/globals.h"
+#include "simhost/Module.h"
 
 namespace simhost {
 
@@ -38,19 +39,25 @@ void* Host::globalLookup(const char* name, int use) {
 }
 
 void* Host::lookup(const char* name, int use) {
-  std::lock_guard<std::mutex> g(mutex_);
   std::string key = name ? name : "";
-  log_.emplace_back(key, use);
-  LookupCounts& c = counts_[key];
-  if (use == hostapi::kLookupAcquire)
-    ++c.acquire;
-  else if (use == hostapi::kLookupRelease)
-    ++c.release;
-  else
-    ++c.transient;
-  if (withheld_.count(key)) return nullptr;
-  auto it = globals_.find(key);
-  return it == globals_.end() ? nullptr : it->second;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    log_.emplace_back(key, use);
+    LookupCounts& c = counts_[key];
+    if (use == hostapi::kLookupAcquire)
+      ++c.acquire;
+    else if (use == hostapi::kLookupRelease)
+      ++c.release;
+    else
+      ++c.transient;
+    if (withheld_.count(key)) return nullptr;
+    auto it = globals_.find(key);
+    if (it != globals_.end()) return it->second;
+  }
+  // Not one of the host's own: a loaded module's "Global" server of that name answers,
+  // activated without the host's lock (the activation looks globals up itself).
+  if (use == hostapi::kLookupRelease) return nullptr;
+  return Module::answerGlobal(key);
 }
 
 void Host::provide(const std::string& name, void* value) {

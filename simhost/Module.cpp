@@ -1,10 +1,24 @@
 #include "simhost/Module.h"
 
 #include <cstdio>
+#include <mutex>
 
+#include "hostapi/globals.h"
 #include "simhost/Host.h"
 
 namespace simhost {
+
+namespace {
+// Modules between start-up and shut-down, in start order.
+std::mutex& startedLock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<const Module*>& started() {
+  static std::vector<const Module*> list;
+  return list;
+}
+}  // namespace
 
 Module::~Module() { shutdown(); }
 
@@ -45,6 +59,8 @@ bool Module::start() {
   started_ = true;
   servers_.clear();
   for (auto* r = static_cast<ServerRecord*>(data_); r && r->className; ++r) servers_.push_back(*r);
+  std::lock_guard<std::mutex> g(startedLock());
+  started().push_back(this);
   return true;
 }
 
@@ -63,10 +79,29 @@ int Module::activate(const std::string& className, const std::string& name, int 
 
 void Module::shutdown() {
   if (!started_) return;
+  {
+    std::lock_guard<std::mutex> g(startedLock());
+    std::erase(started(), this);
+  }
   started_ = false;
   if (descriptor_->shutdown) descriptor_->shutdown(data_);
   data_ = nullptr;
   servers_.clear();
+}
+
+void* Module::answerGlobal(const std::string& name) {
+  std::vector<ActivationFunc*> servers;
+  {
+    std::lock_guard<std::mutex> g(startedLock());
+    for (const Module* m : started())
+      if (const ServerRecord* r = m->find(hostapi::kGlobalServerClass, name); r && r->activate) servers.push_back(r->activate);
+  }
+  for (ActivationFunc* activate : servers) {
+    GlobalServiceRecord record{name.c_str(), nullptr};
+    if (activate(hostapi::kGlobalServerVersion, &Host::globalLookup, &record, nullptr) == hostapi::kActivated && record.data)
+      return record.data;
+  }
+  return nullptr;
 }
 
 }  // namespace simhost

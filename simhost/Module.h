@@ -36,6 +36,11 @@ class Module {
   // Calls shut-down once with start-up's array.
   void shutdown();
 
+  // What the host answers a lookup of a global it does not provide: every started
+  // module's "Global" server of that name is activated, in start order, with a service
+  // record for the name; the first non-null answer is returned (null when none).
+  static void* answerGlobal(const std::string& name);
+
  private:
   bool start();
 

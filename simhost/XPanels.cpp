@@ -318,6 +318,7 @@ XPanels::XPanels(Host& host) {
   drawTable_.drawRGBBox = &XPanels::drawRGBBox;
   drawTable_.textWidth = &XPanels::textWidth;
   drawTable_.drawText = &XPanels::drawText;
+  drawTable_.textHeight = &XPanels::textHeight;
   table_.version = 4;
   table_.drawFuncs = &drawTable_;
   table_.create = &XPanels::create;
@@ -582,6 +583,8 @@ void XPanels::drawRGBBox(XPanelDrawRegion area, int r, int g, int b, int x, int 
 }
 
 int XPanels::textWidth(XPanelDrawRegion, const char* text) { return Drawing::textWidth(text); }
+
+int XPanels::textHeight(XPanelDrawRegion, const char*) { return Drawing::kTextHeight; }
 
 void XPanels::drawText(XPanelDrawRegion area, const char* text, int colour, int x, int y) {
   if (Drawing* d = areaDrawing(area)) d->text(text, colour, x, y);

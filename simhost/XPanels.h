@@ -214,6 +214,7 @@ class XPanels : public Service {
   static void drawBox(XPanelDrawRegion, int, int, int, int, int);
   static void drawRGBBox(XPanelDrawRegion, int, int, int, int, int, int, int);
   static int textWidth(XPanelDrawRegion, const char*);
+  static int textHeight(XPanelDrawRegion, const char*);
   static void drawText(XPanelDrawRegion, const char*, int, int, int);
   static Drawing* areaDrawing(XPanelDrawRegion area);
 

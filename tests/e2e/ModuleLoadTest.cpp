@@ -12,19 +12,12 @@
 
 #include "simhost/Host.h"
 #include "simhost/Module.h"
+#include "support/RunCommand.h"
 #include "support/TempDir.h"
 
 namespace {
 
-std::string run(const std::string& cmd, int& status) {
-  std::string out;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  std::array<char, 512> buf{};
-  while (fgets(buf.data(), buf.size(), p)) out += buf.data();
-  status = pclose(p);
-  return out;
-}
+using zmtest::run;
 
 TEST(ModuleLoad, DescriptorBytesAndTerminatedServerList) {
   simhost::Host host;
@@ -58,6 +51,7 @@ TEST(ModuleLoad, ZmhostListsServersAndRefusesNonModules) {
   std::string out = run(std::string(ZM_ZMHOST_PATH) + " servers " + ZM_MODULE_PATH, status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("server(s) in"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nGlobal\tzantoMapCoreServices\n"), std::string::npos) << out;
   out = run(std::string(ZM_ZMHOST_PATH) + " servers /etc/hostname", status);
   EXPECT_NE(status, 0);
   EXPECT_NE(out.find("zmhost: cannot load module /etc/hostname"), std::string::npos) << out;

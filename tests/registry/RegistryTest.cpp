@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "framework/LWServer.h"
 
@@ -42,6 +43,46 @@ TEST(Registry, RecordsInRegistrationOrderThenZeroAndHooksRun) {
   // A null array frees nothing and still runs the hooks.
   hkit::LWServer::Shutdown(nullptr);
   EXPECT_EQ(calls[1], 2);
+  hkit::LWServer::pluginList().clear();
+}
+
+// The units' initialisers may run in any order; the host still sees the records grouped
+// by unit, each unit's records in the order it added them.
+TEST(Registry, RecordsFollowTheUnitOrderWhateverOrderUnitsRegisterIn) {
+  using U = hkit::ServerUnit;
+  struct Row {
+    U unit;
+    const char* className;
+    const char* name;
+  };
+  // Registered in this (scrambled) order: nodes first, the registration unit last,
+  // a record of no listed unit in the middle.
+  const Row registered[] = {
+      {U::NodeNMap, "NodeHandler", "zantoMapProNMap"},   {U::Node, "NodeHandler", "zantoMapPro"},
+      {U::NodeNMap, "NodeInterface", "zantoMapProNMap"}, {U::Other, "Global", "other"},
+      {U::CoreServices, "Global", "zantoMapCoreServices"}, {U::NodeEx, "NodeHandler", "zantoMapProEx"},
+      {U::Node, "NodeInterface", "zantoMapPro"},         {U::Registration, "LayoutGeneric", "zantoMap_Browser"},
+      {U::NodeEx, "NodeInterface", "zantoMapProEx"},     {U::Registration, "ShaderHandler", "zantoMapPro"},
+      {U::Registration, "ShaderInterface", "zantoMapPro"}, {U::Registration, "TextureHandler", "zantoMapPro"},
+      {U::Registration, "TextureInterface", "zantoMapPro"}, {U::Registration, "LayoutGeneric", "zantoMap_Converter"},
+  };
+  for (const Row& r : registered) hkit::LWServer::AddPlugin(r.unit, r.className, r.name, &activateA, nullptr);
+  const Row expected[] = {
+      {U::Registration, "LayoutGeneric", "zantoMap_Browser"},  {U::Registration, "ShaderHandler", "zantoMapPro"},
+      {U::Registration, "ShaderInterface", "zantoMapPro"},     {U::Registration, "TextureHandler", "zantoMapPro"},
+      {U::Registration, "TextureInterface", "zantoMapPro"},    {U::Registration, "LayoutGeneric", "zantoMap_Converter"},
+      {U::CoreServices, "Global", "zantoMapCoreServices"},     {U::NodeEx, "NodeHandler", "zantoMapProEx"},
+      {U::NodeEx, "NodeInterface", "zantoMapProEx"},           {U::Node, "NodeHandler", "zantoMapPro"},
+      {U::Node, "NodeInterface", "zantoMapPro"},               {U::NodeNMap, "NodeHandler", "zantoMapProNMap"},
+      {U::NodeNMap, "NodeInterface", "zantoMapProNMap"},       {U::Other, "Global", "other"},
+  };
+  auto* records = static_cast<ServerRecord*>(hkit::LWServer::Startup());
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_STREQ(records[i].className, expected[i].className) << i;
+    EXPECT_STREQ(records[i].name, expected[i].name) << i;
+  }
+  EXPECT_EQ(records[std::size(expected)].className, nullptr);
+  hkit::LWServer::Shutdown(records);
   hkit::LWServer::pluginList().clear();
 }
 
