@@ -60,26 +60,40 @@ float sampleAt(std::int64_t x, std::int64_t y, int c, int size) {
   return float(value < 0 ? 0 : value > 1 ? 1 : value);
 }
 
-void makePng(const std::string& path, int size) {
+// An 8-bit RGB or a 16-bit RGBA PNG of size x size.
+void makePng(const std::string& path, int size, bool deep) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) throw std::runtime_error("cannot create " + path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) throw std::runtime_error("libpng could not start");
-  std::vector<png_byte> row(std::size_t(size) * 3);
+  const int channels = deep ? 4 : 3;
+  const int bytes = deep ? 2 : 1;
+  std::vector<png_byte> row(std::size_t(size) * channels * bytes);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(out);
     throw std::runtime_error("libpng failed writing " + path);
   }
   png_init_io(png, out);
-  png_set_IHDR(png, info, png_uint_32(size), png_uint_32(size), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, png_uint_32(size), png_uint_32(size), deep ? 16 : 8,
+               deep ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 3);
   png_write_info(png, info);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x)
-      for (int c = 0; c < 3; ++c) row[std::size_t(x) * 3 + c] = png_byte(sampleAt(x, y, c, size) * 255.0f + 0.5f);
+      for (int c = 0; c < channels; ++c) {
+        const std::size_t at = (std::size_t(x) * channels + c) * bytes;
+        if (deep) {
+          const float v = c == 3 ? 1.0f - 0.5f * sampleAt(y, x, c, size) : sampleAt(x, y, c, size);
+          const unsigned s = unsigned(v * 65535.0f + 0.5f);
+          row[at] = png_byte(s >> 8);
+          row[at + 1] = png_byte(s & 0xFF);
+        } else {
+          row[at] = png_byte(sampleAt(x, y, c, size) * 255.0f + 0.5f);
+        }
+      }
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
@@ -144,8 +158,8 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage();
   try {
     const std::string first = argv[1];
-    if (first == "--make-png") {
-      makePng(argv[2], sizeOf(argc, argv, 3, 16384));
+    if (first == "--make-png" || first == "--make-png16") {
+      makePng(argv[2], sizeOf(argc, argv, 3, first == "--make-png" ? 16384 : 8192), first == "--make-png16");
       return 0;
     }
     if (first == "--make-exr") {

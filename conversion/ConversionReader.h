@@ -36,6 +36,9 @@ class ConversionReader : public Image {
   virtual void ReadNextScanline() { ReadNextScanlines(*this); }
   virtual int GetFullHeight() const { return fullHeight; }
   virtual bool isValidSource() const { return true; }
+  // The file the picture comes from, so that a writer can refuse to write over it; empty
+  // for a source that is no file.
+  virtual std::string GetSourceFileName() const { return {}; }
 
  protected:
   // The source's height in rows.

@@ -22,4 +22,5 @@ class EXRReader : public ConversionReader, private Imf::InputFile {
 
   void PrepareTarget(Image& target, int rows) override;
   void ReadNextScanlines(Image& target) override;
+  std::string GetSourceFileName() const override { return fileName(); }
 };

@@ -16,7 +16,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "framework/LWMessage.h"
 #include "framework/LightWave.h"
 
 namespace {
@@ -28,6 +27,17 @@ __attribute__((format(printf, 1, 2))) std::string textf(const char* format, ...)
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   return buffer;
+}
+
+// A size as users see sizes: "%.2f %s" in Bytes, KB, MB, GB or TB (factor 1024).
+std::string sizeText(double bytes) {
+  const char* units[] = {"Bytes", "KB", "MB", "GB", "TB"};
+  int unit = 0;
+  while (bytes >= 1024.0 && unit < 4) {
+    bytes /= 1024.0;
+    ++unit;
+  }
+  return textf("%.2f %s", bytes, units[unit]);
 }
 
 // A gamma that is not above 0 (or not a number) would make the powers meaningless.
@@ -164,6 +174,36 @@ unsigned BandProgress(std::int64_t y, int tileSize, std::int64_t height) {
   return static_cast<unsigned>(std::min(y + tileSize, height) / q - y / q);
 }
 
+double WriterWorkingMemory(std::int64_t width, std::int64_t height, int tileSize,
+                           const std::vector<WriterChannelCost>& channels) {
+  if (width < 1 || height < 1 || tileSize < 1) return 0.0;
+  double sourceBytes = 0.0;
+  double levelBytes = 0.0;   // per level sample: the output sample and its sum
+  double levelZeroBytes = 0.0;
+  for (const WriterChannelCost& c : channels) {
+    sourceBytes += c.sourceBytes;
+    const double out = static_cast<double>(bytesOf(c.output));
+    const double sum = c.output == Pixel::Half ? 4.0 : c.output == Pixel::Int ? 8.0 : 0.0;
+    levelBytes += out + sum;
+    levelZeroBytes += out + (c.output == Pixel::Half ? 4.0 : 0.0);
+  }
+  const double T = tileSize;
+  const double bandRows = static_cast<double>(std::min<std::int64_t>(tileSize, height));
+  double total = 2.0 * static_cast<double>(width) * bandRows * sourceBytes;
+  double tiles = 0.0;
+  // Levels round up, down to 1 x 1.
+  std::int64_t w = width, h = height;
+  for (int level = 0;; ++level) {
+    const double lw = static_cast<double>(w), lh = static_cast<double>(h);
+    tiles += std::ceil(lw / T) * std::ceil(lh / T);
+    total += lw * std::min(T, lh) * (level == 0 ? levelZeroBytes : levelBytes);
+    if (w == 1 && h == 1) break;
+    w = (w + 1) / 2;
+    h = (h + 1) / 2;
+  }
+  return total + 8.0 * tiles;
+}
+
 float SignedPow(float x, double g) {
   const double v = static_cast<double>(x);
   return static_cast<float>(v < 0.0 ? -std::pow(-v, g) : std::pow(v, g));
@@ -212,17 +252,6 @@ EXRTileSet::EXRTileSet(EXRWriter* owner, int lvl, float srcGamma, float tgtGamma
   decode = level > 0 ? sourceGamma != 1.0f : sourceGamma != targetGamma;
   encode = level > 0 ? targetGamma != 1.0f : sourceGamma != targetGamma;
   startTileRow();
-}
-
-EXRTileSet::~EXRTileSet() {
-  if (writer->cancelled) return;
-  try {
-    FlushToFile(true);
-  } catch (const std::exception& e) {
-    hkit::LWMessage::Error("An Exception occured:", e.what());
-  } catch (...) {
-    hkit::LWMessage::Error("An Exception occured:", "unknown exception");
-  }
 }
 
 void EXRTileSet::startTileRow() {
@@ -435,29 +464,72 @@ EXRWriter::EXRWriter(ConversionReader* source, hkit::BaseMonitor* progress, std:
   const int width = GetWidth();
   if (width < 1 || fullHeight < 1)
     throw std::runtime_error("the source of " + fileName + " has no pixels" + textf(" (%d x %d)", width, fullHeight));
-  const int cores = hkit::LightWave::GetNumCores();
-  Imf::setGlobalThreadCount(2 * cores);
 
   Imf::Header header(width, fullHeight, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::RANDOM_Y, compression);
   header.setTileDescription(Imf::TileDescription(static_cast<unsigned>(tileSize), static_cast<unsigned>(tileSize),
                                                  Imf::MIPMAP_LEVELS, Imf::ROUND_UP));
+  std::vector<WriterChannelCost> costs;
   for (NamedImageChannel* channel : reader->GetChannelList()) {
     if (!channel || header.channels().findChannel(channel->GetName())) continue;
     const Pixel::Type type = outputTypeOf(channel->GetType());
     AddChannel(channel->GetName(), type);
     header.channels().insert(channel->GetName(), Imf::Channel(exrTypeOf(type)));
+    costs.push_back({static_cast<int>(bytesOf(channel->GetType())), type});
   }
   if (GetNumChannels() == 0) throw std::runtime_error("the source of " + fileName + " has no channels");
-  file = std::make_unique<Imf::TiledOutputFile>(fileName.c_str(), header, cores);
+
+  // Checked before anything is made: a header that claims a huge size must not cost
+  // gigabytes of memory and disk before the conversion fails.
+  const double needed = WriterWorkingMemory(width, fullHeight, tileSize, costs);
+  if (needed > kWriterMemoryBudget)
+    throw std::runtime_error(textf("%d x %d", width, fullHeight) + " pixels at tile size " + std::to_string(tileSize) +
+                             " need " + sizeText(needed) + " of working memory to convert, more than the " +
+                             sizeText(kWriterMemoryBudget) + " allowed: " + fileName + " is not written");
+  const std::string sourceName = reader->GetSourceFileName();
+  if (!sourceName.empty() && TargetFile::SameFile(sourceName, fileName))
+    throw std::runtime_error(fileName + " is the source file itself: the converted file needs another name");
+
+  const int cores = hkit::LightWave::GetNumCores();
+  Imf::setGlobalThreadCount(2 * cores);
+  target = std::make_unique<TargetFile>(fileName);
+  stream = std::make_unique<TargetStream>(*target);
+  file = std::make_unique<Imf::TiledOutputFile>(*stream, header, cores);
 }
 
-EXRWriter::~EXRWriter() {
-  for (std::unique_ptr<EXRTileSet>& set : tileSets) set.reset();
+EXRWriter::~EXRWriter() { abandon(); }
+
+void EXRWriter::abandon() noexcept {
+  tileSets.clear();
+  if (stream) stream->Discard();
+  // OpenEXR's destructor writes the offset table: into the discarded stream, so nowhere.
   file.reset();
+  stream.reset();
+  if (target) target->Discard();
 }
 
-bool EXRWriter::WriteNow(std::string& /*message*/, float sourceGamma, float targetGamma) {
-  if (!tileSets.empty()) throw std::logic_error("a writer converts its source once");
+void EXRWriter::finish() {
+  // OpenEXR completes the file in its destructor and swallows failures there; the stream
+  // and the target file keep them.
+  file.reset();
+  stream->Finish();
+  target->Commit();
+}
+
+bool EXRWriter::WriteNow(std::string& message, float sourceGamma, float targetGamma) {
+  if (!tileSets.empty() || !file) throw std::logic_error("a writer converts its source once");
+  try {
+    if (convert(message, sourceGamma, targetGamma)) return true;
+  } catch (...) {
+    abandon();
+    throw;
+  }
+  // Stopped by the user: the tile rows still pending are not written.
+  cancelled = true;
+  abandon();
+  return false;
+}
+
+bool EXRWriter::convert(std::string& /*message*/, float sourceGamma, float targetGamma) {
   const int width = GetWidth();
   const std::int64_t height = fullHeight;
   const int tile = tileSize;
@@ -505,23 +577,20 @@ bool EXRWriter::WriteNow(std::string& /*message*/, float sourceGamma, float targ
       }
       filtered.settle();
       for (std::unique_ptr<EXRTileSet>& set : tileSets) set->FlushToFile(false);
-      if (step(BandProgress(y, tile, height), "Processing...")) {
-        // The tile sets stay for the destructor, which then writes nothing more.
-        cancelled = true;
-        return false;
-      }
+      // Leaving the scope waits for the read-ahead.
+      if (step(BandProgress(y, tile, height), "Processing...")) return false;
     }
     read.settle();
     std::swap(cur, next);
   }
 
   step(0, "Cleaning up...");
-  // The last tile row of every level the last band did not complete; a failure here is
-  // this conversion's failure, not the destructor's.
+  // The last tile row of every level the last band did not complete.
   for (std::unique_ptr<EXRTileSet>& set : tileSets) {
     set->FlushToFile(true);
     set.reset();
   }
+  finish();
   step(0, "Conversion Done.");
   if (monitor) monitor->done();
   return true;

@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "conversion/ConversionWriter.h"
+#include "conversion/TargetFile.h"
+#include "conversion/TargetStream.h"
 
 // The level kernel: 0 box, 1 distance (outer taps weigh more), 2 gaussian of about one
 // source pixel at every level; any other value gives box weights.
@@ -59,6 +61,20 @@ std::vector<float> LevelKernel(ExrFilterMode mode, int level);
 // of its level row.
 float LevelRowWeight(const float* kernel, int taps, std::int64_t y, std::int64_t height);
 
+// The most working memory a conversion may need: OpenEXR's tile offset table, the two
+// band buffers and every level's row of tiles (with its sums). A larger source is refused
+// before any file is made; 8 GiB lets a 2^20 x 2^20 RGBA picture convert at tile 64.
+inline constexpr double kWriterMemoryBudget = 8.0 * 1024 * 1024 * 1024;
+
+// That working memory in bytes for a width x height source whose channels (one entry per
+// output channel) take the given bytes per source sample, at tile edge T.
+struct WriterChannelCost {
+  int sourceBytes;
+  Pixel::Type output;
+};
+double WriterWorkingMemory(std::int64_t width, std::int64_t height, int tileSize,
+                           const std::vector<WriterChannelCost>& channels);
+
 // Progress counted for the band starting at row y: (min(y + T, H) div q) - (y div q) with
 // q = max(T / 4, 1); over all bands H div q.
 unsigned BandProgress(std::int64_t y, int tileSize, std::int64_t height);
@@ -75,8 +91,9 @@ class EXRWriter;
 class EXRTileSet : public Image {
  public:
   EXRTileSet(EXRWriter* writer, int level, float sourceGamma, float targetGamma);
-  // Writes the pending tile row unless the writer was stopped; a failure then is shown.
-  ~EXRTileSet() override;
+  // Writes nothing: the writer flushes every pending tile row itself, and after a failure
+  // or a stop nothing more is written.
+  ~EXRTileSet() override = default;
 
   // Adds the band whose first row is source row firstRow; true when the band completed
   // the tile row.
@@ -177,22 +194,37 @@ class ReadSourceTask : public IlmThread::Task {
 
 class EXRWriter : public ConversionWriter {
  public:
-  // Builds the header and creates the file at once (an existing file is replaced); sets
-  // OpenEXR's global thread count to twice the processor count, process-wide and for good.
-  // Throws for a source without pixels or channels, a tile size below 1, and OpenEXR errors.
+  // Builds the header and starts the file: a temporary file beside fileName, which takes
+  // that name only when WriteNow has finished it. Sets OpenEXR's global thread count to
+  // twice the processor count, process-wide and for good. Throws, before any file is
+  // made, for a source without pixels or channels, a tile size below 1, a source whose
+  // conversion would need more than kWriterMemoryBudget, and a target that is the source
+  // file itself; OpenEXR's errors and a temporary file that cannot be made throw too.
   EXRWriter(ConversionReader* reader, hkit::BaseMonitor* monitor, std::string fileName, Imf::Compression compression,
             int tileSize, ExrFilterMode filterMode);
-  // Destroys the remaining tile sets in level order, then closes the file.
+  // Removes the temporary file unless WriteNow finished it: a file of the target's name
+  // that existed before stays as it was.
   ~EXRWriter() override;
 
-  // Called once. Gammas of 0 or below (or not finite) count as 1. True at the end, false
-  // when the user stopped; failures, a failed tile-row write included, are exceptions.
+  // Called once. Gammas of 0 or below (or not finite) count as 1. True when the file was
+  // written, closed (every write, the close included, checked) and renamed to the target;
+  // false when the user stopped. Failures are exceptions. After a failure or a stop
+  // nothing more is written and the temporary file is removed.
   bool WriteNow(std::string& message, float sourceGamma, float targetGamma) override;
 
  private:
   friend class EXRTileSet;
 
+  // The conversion itself; false when the user stopped it.
+  bool convert(std::string& message, float sourceGamma, float targetGamma);
+  // Drops the file: nothing more is written, the temporary file is removed.
+  void abandon() noexcept;
+  // Closes the file and renames it over the target; throws on any failure.
+  void finish();
+
   std::vector<std::unique_ptr<EXRTileSet>> tileSets;
+  std::unique_ptr<TargetFile> target;
+  std::unique_ptr<TargetStream> stream;
   std::unique_ptr<Imf::TiledOutputFile> file;
   std::int32_t tileSize;
   ExrFilterMode filterMode;

@@ -1,5 +1,10 @@
 #include "conversion/PNGReader.h"
 
+#include <sys/stat.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -47,9 +52,9 @@ int guardedReadRow(png_structp png, png_bytep row) {
 }
 
 // Sample i of a decoded row; 16-bit samples are stored most significant byte first.
-inline unsigned sampleAt(const unsigned char* row, int i) { return row[i]; }
-inline unsigned sampleAt(const unsigned short* row, int i) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(row) + 2 * static_cast<std::size_t>(i);
+inline unsigned sampleAt(const unsigned char* row, std::size_t i) { return row[i]; }
+inline unsigned sampleAt(const unsigned short* row, std::size_t i) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(row) + 2 * i;
   return (static_cast<unsigned>(bytes[0]) << 8) | bytes[1];
 }
 
@@ -61,6 +66,27 @@ S* lineOf(NamedImageChannel* channel, int line) {
   if (!store || store->GetType() != Pixel::TypeOf<S>)
     throw std::logic_error("PNG band channel " + channel->GetName() + " was not prepared by this reader");
   return static_cast<S*>(store->storage(0, line));
+}
+
+// Deflate's greatest ratio: a length-258 match coded in two bits.
+constexpr double kDeflateMaxRatio = 1032.0;
+
+// The image data a header claims (every row with its filter byte) must fit in the file at
+// that ratio; a file claiming more is refused before anything is sized by it.
+void checkClaimedSize(const std::string& name, FILE* file, png_structp png, png_infop info) {
+  struct stat facts {};
+  if (::fstat(fileno(file), &facts) != 0 || !S_ISREG(facts.st_mode)) return;
+  const double width = png_get_image_width(png, info);
+  const double height = png_get_image_height(png, info);
+  const double bits = double(png_get_channels(png, info)) * double(png_get_bit_depth(png, info));
+  const double raw = height * (1.0 + std::ceil(width * bits / 8.0));
+  const double fileBytes = static_cast<double>(facts.st_size);
+  if (raw > fileBytes * kDeflateMaxRatio) {
+    char text[160];
+    std::snprintf(text, sizeof text, ": the header claims %" PRIu32 " x %" PRIu32 " pixels, more than a file of %.0f bytes can hold",
+                  png_get_image_width(png, info), png_get_image_height(png, info), fileBytes);
+    throw std::runtime_error(name + text);
+  }
 }
 
 }  // namespace
@@ -91,7 +117,7 @@ bool PNGReader::isValidFile(const std::string& name, imageInfo& facts) {
   return answer;
 }
 
-PNGReader::PNGReader(const std::string& name) {
+PNGReader::PNGReader(const std::string& name) : sourceName(name) {
   try {
     file = std::fopen(name.c_str(), "rb");
     if (!file) throw std::runtime_error("Unable to open PNG file " + name);
@@ -101,6 +127,7 @@ PNGReader::PNGReader(const std::string& name) {
     if (!guardedReadInfo(png, info, file, 0)) throw std::runtime_error("Unable to read PNG file info");
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
       throw std::runtime_error(name + ": interlaced PNG files cannot be read row by row");
+    checkClaimedSize(name, file, png, info);
     pngWidth = static_cast<std::int32_t>(png_get_image_width(png, info));
     pngHeight = static_cast<std::int32_t>(png_get_image_height(png, info));
 
@@ -198,23 +225,23 @@ void PNGReader::convertLine(Image& target, const T* row, int line) {
   S* b = lineOf<S>(FindChannel(target, "B"), line);
   S* a = lineOf<S>(FindChannel(target, "A"), line);
   S* grey = lineOf<S>(FindChannel(target, "Y"), line);
-  const int width = target.GetWidth();
+  const std::size_t width = static_cast<std::size_t>(target.GetWidth());
   switch (colourType) {
     case PNG_COLOR_TYPE_GRAY:
       if (grey)
-        for (int x = 0; x < width; ++x) grey[x] = store(sampleAt(row, x));
+        for (std::size_t x = 0; x < width; ++x) grey[x] = store(sampleAt(row, x));
       break;
     case PNG_COLOR_TYPE_RGB:
-      for (int x = 0; x < width; ++x) {
+      for (std::size_t x = 0; x < width; ++x) {
         if (r) r[x] = store(sampleAt(row, 3 * x));
         if (g) g[x] = store(sampleAt(row, 3 * x + 1));
         if (b) b[x] = store(sampleAt(row, 3 * x + 2));
       }
       break;
     case PNG_COLOR_TYPE_PALETTE:
-      for (int x = 0; x < width; ++x) {
+      for (std::size_t x = 0; x < width; ++x) {
         const unsigned index = sampleAt(row, x);
-        const png_color entry = static_cast<int>(index) < paletteSize ? palette[index] : png_color{0, 0, 0};
+        const png_color entry = index < static_cast<unsigned>(paletteSize) ? palette[index] : png_color{0, 0, 0};
         if (greyPalette) {
           if (grey) grey[x] = store(entry.red);
         } else if (r && g && b) {
@@ -226,13 +253,13 @@ void PNGReader::convertLine(Image& target, const T* row, int line) {
       break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
       if (grey && a)
-        for (int x = 0; x < width; ++x) {
+        for (std::size_t x = 0; x < width; ++x) {
           grey[x] = store(sampleAt(row, 2 * x));
           a[x] = store(sampleAt(row, 2 * x + 1));
         }
       break;
     case PNG_COLOR_TYPE_RGB_ALPHA:
-      for (int x = 0; x < width; ++x) {
+      for (std::size_t x = 0; x < width; ++x) {
         if (r) r[x] = store(sampleAt(row, 4 * x));
         if (g) g[x] = store(sampleAt(row, 4 * x + 1));
         if (b) b[x] = store(sampleAt(row, 4 * x + 2));

@@ -8,7 +8,8 @@
 // preparations only rebuild channels. libpng reports an error by a long jump: every call
 // that can fail runs inside a small guard function of its own that holds no C++ object, so
 // the jump skips no destructor, and the failure becomes std::runtime_error. Interlaced
-// files cannot be decoded row by row and are refused.
+// files cannot be decoded row by row and are refused, and so is a header claiming more
+// image data than the file could hold at deflate's greatest ratio (about 1032 : 1).
 #pragma once
 #include <png.h>
 
@@ -26,7 +27,8 @@ class PNGReader : public ConversionReader {
   // is whether the file is not interlaced.
   static bool isValidFile(const std::string& file, imageInfo& info);
 
-  // Throws std::runtime_error when the file cannot be opened or read as a PNG file.
+  // Throws std::runtime_error when the file cannot be opened or read as a PNG file, and
+  // (naming the claimed size) when its header claims more data than the file can hold.
   explicit PNGReader(const std::string& file);
   ~PNGReader() override;
   PNGReader(const PNGReader&) = delete;
@@ -35,6 +37,7 @@ class PNGReader : public ConversionReader {
   void PrepareTarget(Image& target, int rows) override;
   // Lines after the file's last row are left as they are.
   void ReadNextScanlines(Image& target) override;
+  std::string GetSourceFileName() const override { return sourceName; }
 
   // One decoded row (samples of T: unsigned char, or unsigned short as two bytes, most
   // significant first, as PNG stores them) into line `line` of target.
@@ -44,6 +47,7 @@ class PNGReader : public ConversionReader {
  private:
   void release() noexcept;
 
+  std::string sourceName;
   FILE* file = nullptr;
   png_structp png = nullptr;
   png_infop info = nullptr;

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// Number of processors the system reports (at least 1).
+// Number of processors this process may run on (its CPU affinity; at least 1).
 int processorCount();
 
 // Full barrier: orders every earlier load and store before every later one.

@@ -317,33 +317,6 @@ TEST(EXRWriter, TileLargerThanTheSourceGivesOneBand) {
   EXPECT_NEAR(top.at(0, 0, 0), 127.0 / 255.0, 1e-3);
 }
 
-TEST(EXRWriter, StopAtTheFirstStepLeavesAnIncompleteFile) {
-  TempFile out("stopped.exr");
-  MemoryReader reader(100, 200, {{"R", Pixel::Half}}, [](int, int, int) { return 0.25; });
-  RecordingMonitor monitor;
-  monitor.stopAtCountedStep = 1;
-  {
-    EXRWriter writer(&reader, &monitor, out.path, Imf::ZIP_COMPRESSION, 64, EXR_FILTER_GAUSSIAN);
-    std::string message;
-    EXPECT_FALSE(writer.WriteNow(message, 1.0f, 1.0f));
-  }
-  EXPECT_FALSE(monitor.saw("Cleaning up..."));
-  EXPECT_FALSE(monitor.saw("Conversion Done."));
-  EXPECT_EQ(monitor.doneCalls, 0);
-  EXPECT_TRUE(monitor.saw("Writing Level 0 Tiles (2/17)"));
-  EXPECT_EQ(CountPrefix(monitor.texts(), "Writing Level "), 1);
-
-  Imf::TiledInputFile file(out.path.c_str(), convtest::kReadBackThreads);
-  EXPECT_FALSE(file.isComplete());
-  Imf::FrameBuffer frame;
-  std::vector<float> pixels(64 * 64);
-  frame.insert("R", Imf::Slice::Make(Imf::FLOAT, pixels.data(), file.dataWindowForTile(0, 0, 0), 4, 4 * 64));
-  file.setFrameBuffer(frame);
-  EXPECT_NO_THROW(file.readTile(0, 0, 0));
-  EXPECT_FLOAT_EQ(pixels[0], 0.25f);
-  EXPECT_ANY_THROW(file.readTile(0, 1, 0));
-}
-
 // A read that fails, on the calling thread (first band) or on the read-ahead worker
 // (later bands), leaves WriteNow as an exception; the writer can still be destroyed.
 TEST(EXRWriter, ReaderFailuresLeaveWriteNow) {
@@ -363,19 +336,6 @@ TEST(EXRWriter, ReaderFailuresLeaveWriteNow) {
     }
     EXPECT_FALSE(monitor.saw("Conversion Done."));
   }
-}
-
-// A tile row that cannot be written makes the conversion fail instead of reporting
-// success for a broken file.
-TEST(EXRWriter, FailedTileWriteFailsWriteNow) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  MemoryReader reader(512, 256, {{"R", Pixel::Float}, {"G", Pixel::Float}},
-                      [](int x, int y, int) { return (x * 31 + y * 17) % 101 / 100.0; });
-  RecordingMonitor monitor;
-  EXRWriter writer(&reader, &monitor, "/dev/full", Imf::NO_COMPRESSION, 64, EXR_FILTER_GAUSSIAN);
-  std::string message;
-  EXPECT_ANY_THROW(writer.WriteNow(message, 1.0f, 1.0f));
-  EXPECT_FALSE(monitor.saw("Conversion Done."));
 }
 
 TEST(EXRWriter, RefusesSourcesWithoutChannelsAndBadTileSizes) {

@@ -3,6 +3,9 @@
 #include <OpenEXR/ImfTiledInputFile.h>
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstring>
 #include <fstream>
 
 #include "ConversionTestSupport.h"
@@ -27,6 +30,24 @@ void ReadAll(PNGReader& reader, Image& band) {
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A chunk: length, type, data and the CRC of type and data.
+std::string Chunk(const char* type, const std::string& data) {
+  std::string out;
+  const std::uint32_t n = std::uint32_t(data.size());
+  for (int shift = 24; shift >= 0; shift -= 8) out += char((n >> shift) & 0xFF);
+  const std::string body = std::string(type, 4) + data;
+  out += body;
+  const std::uint32_t crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+  for (int shift = 24; shift >= 0; shift -= 8) out += char((crc >> shift) & 0xFF);
+  return out;
+}
+
+std::string BigEndian(std::uint32_t v) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
+  return out;
 }
 
 }  // namespace
@@ -372,6 +393,37 @@ TEST(PNGReader, WideSourcesOpen) {
   Image band;
   ReadAll(reader, band);
   EXPECT_EQ(Stored<unsigned char>(band, "Y", 1199999, 1), (1199999 + 1) & 0xFF);
+}
+
+// A 65-byte file whose header claims 2,500,000 x 2,500,000 RGB pixels (18.75 TB of image
+// data) is refused when the reader is made, naming the size, before a row is sized by it;
+// a picture that compresses as well as deflate can (a constant one) still opens.
+TEST(PNGReader, HeadersClaimingMoreThanTheFileHoldsAreRefused) {
+  TempFile file("huge.png");
+  const std::string header = BigEndian(2500000) + BigEndian(2500000) + std::string("\x08\x02\x00\x00\x00", 5);
+  const std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) +
+                            Chunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00", 8)) + Chunk("IEND", "");
+  ASSERT_EQ(bytes.size(), 65u);
+  WriteBytes(file.path, bytes);
+  imageInfo info;
+  ASSERT_TRUE(PNGReader::isValidFile(file.path, info));
+  EXPECT_EQ(info.width, 2500000);
+  try {
+    PNGReader reader(file.path);
+    ADD_FAILURE() << "the header was believed";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("2500000 x 2500000 pixels"), std::string::npos) << e.what();
+  }
+
+  TempFile flat("flat.png");
+  PngSpec spec;
+  spec.colorType = PNG_COLOR_TYPE_GRAY;
+  spec.width = 3000;
+  spec.height = 3000;
+  spec.sample = [](int, int, int) { return 0u; };
+  WritePng(flat.path, spec);
+  PNGReader reader(flat.path);
+  EXPECT_EQ(reader.GetFullHeight(), 3000);
 }
 
 // PNG through the writer: unsigned-char channels become HALF holding v / 255.
