@@ -2,18 +2,26 @@
 // writer, as a conversion job does by default (tile 64, ZIP, gamma 1, gaussian levels),
 // and ends with one line of figures:
 //
-//   convert SRC DST [tile] [compression]       wall_s=.. cpu_s=.. peak_rss_kb=..
+//   convert SRC DST [tile] [compression] [filter]     wall_s=.. cpu_s=.. peak_rss_kb=..
 //
 // tile is the tile edge in pixels; compression an index 0 .. 7 or a name (none, rle,
-// zips, zip, piz, pxr24, b44, b44a). Two generator modes write the benchmark's sources
-// band by band, so that making them needs little memory too:
+// zips, zip, piz, pxr24, b44, b44a); filter the level kernel, box, distance or gaussian
+// (0 .. 2). The decode floor reads the source alone, band by band on one thread (an
+// OpenEXR source with no worker threads), and prints the same figures:
+//
+//   convert --decode SRC
+//
+// Generator modes write the benchmark's sources band by band, so that making them needs
+// little memory too:
 //
 //   convert --make-png DST [size]    an 8-bit RGB PNG of size x size (16384 by default)
+//   convert --make-png16 DST [size]  a 16-bit RGBA PNG of size x size (8192 by default)
 //   convert --make-exr DST [size]    an RGBA half scan-line OpenEXR file (ZIP) of size x size
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfThreading.h>
 #include <png.h>
 #include <sys/resource.h>
 
@@ -132,6 +140,20 @@ Imf::Compression compressionOf(const std::string& text) {
   throw std::invalid_argument("unknown compression " + text);
 }
 
+ExrFilterMode filterOf(const std::string& text) {
+  const char* names[] = {"box", "distance", "gaussian"};
+  for (int i = 0; i < 3; ++i)
+    if (text == names[i] || text == std::to_string(i)) return static_cast<ExrFilterMode>(i);
+  throw std::invalid_argument("unknown filter " + text);
+}
+
+std::unique_ptr<ConversionReader> openSource(const std::string& source) {
+  imageInfo info;
+  if (EXRReader::isValidFile(source, info)) return std::make_unique<EXRReader>(source);
+  if (PNGReader::isValidFile(source, info)) return std::make_unique<PNGReader>(source);
+  throw std::runtime_error(source + " is neither an OpenEXR nor a non-interlaced PNG file");
+}
+
 int sizeOf(int argc, char** argv, int index, int fallback) {
   if (argc <= index) return fallback;
   const int v = std::atoi(argv[index]);
@@ -146,8 +168,10 @@ double cpuSeconds(const rusage& usage) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: convert SRC DST [tile] [compression]\n"
+               "usage: convert SRC DST [tile] [compression] [filter]\n"
+               "       convert --decode SRC\n"
                "       convert --make-png DST [size]\n"
+               "       convert --make-png16 DST [size]\n"
                "       convert --make-exr DST [size]\n");
   return 2;
 }
@@ -166,23 +190,25 @@ int main(int argc, char** argv) {
       makeExr(argv[2], sizeOf(argc, argv, 3, 16384));
       return 0;
     }
-    const std::string source = argv[1];
-    const std::string target = argv[2];
-    const int tile = sizeOf(argc, argv, 3, 64);
-    const Imf::Compression compression = argc > 4 ? compressionOf(argv[4]) : Imf::ZIP_COMPRESSION;
-
     const auto start = std::chrono::steady_clock::now();
-    imageInfo info;
-    std::unique_ptr<ConversionReader> reader;
-    if (EXRReader::isValidFile(source, info))
-      reader = std::make_unique<EXRReader>(source);
-    else if (PNGReader::isValidFile(source, info))
-      reader = std::make_unique<PNGReader>(source);
-    else
-      throw std::runtime_error(source + " is neither an OpenEXR nor a non-interlaced PNG file");
-    QuietMonitor monitor;
-    {
-      EXRWriter writer(reader.get(), &monitor, target, compression, tile, EXR_FILTER_GAUSSIAN);
+    if (first == "--decode") {
+      Imf::setGlobalThreadCount(0);
+      std::unique_ptr<ConversionReader> reader = openSource(argv[2]);
+      Image band;
+      reader->PrepareTarget(band, 64);
+      for (int y = 0; y < reader->GetFullHeight(); y += 64) {
+        band.SetDimension(reader->GetWidth(), std::min(64, reader->GetFullHeight() - y));
+        reader->ReadNextScanlines(band);
+      }
+    } else {
+      const std::string source = argv[1];
+      const std::string target = argv[2];
+      const int tile = sizeOf(argc, argv, 3, 64);
+      const Imf::Compression compression = argc > 4 ? compressionOf(argv[4]) : Imf::ZIP_COMPRESSION;
+      const ExrFilterMode filter = argc > 5 ? filterOf(argv[5]) : EXR_FILTER_GAUSSIAN;
+      std::unique_ptr<ConversionReader> reader = openSource(source);
+      QuietMonitor monitor;
+      EXRWriter writer(reader.get(), &monitor, target, compression, tile, filter);
       std::string message;
       if (!writer.WriteNow(message, 1.0f, 1.0f)) throw std::runtime_error("the conversion was stopped");
     }

@@ -1,11 +1,7 @@
 #include "conversion/EXRWriter.h"
 
 #include <OpenEXR/IlmThread.h>
-#include <OpenEXR/ImfChannelList.h>
-#include <OpenEXR/ImfFrameBuffer.h>
-#include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfThreading.h>
-#include <OpenEXR/ImfTileDescription.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,14 +50,6 @@ Pixel::Type outputTypeOf(Pixel::Type source) {
     case Pixel::Int: return Pixel::Int;
     case Pixel::Float: return Pixel::Float;
     default: return Pixel::Half;
-  }
-}
-
-Imf::PixelType exrTypeOf(Pixel::Type output) {
-  switch (output) {
-    case Pixel::Int: return Imf::UINT;
-    case Pixel::Float: return Imf::FLOAT;
-    default: return Imf::HALF;
   }
 }
 
@@ -175,12 +163,14 @@ unsigned BandProgress(std::int64_t y, int tileSize, std::int64_t height) {
 }
 
 double WriterWorkingMemory(std::int64_t width, std::int64_t height, int tileSize,
-                           const std::vector<WriterChannelCost>& channels) {
+                           const std::vector<WriterChannelCost>& channels, int encoders) {
   if (width < 1 || height < 1 || tileSize < 1) return 0.0;
   double sourceBytes = 0.0;
   double levelBytes = 0.0;   // per level sample: the output sample and its sum
   double levelZeroBytes = 0.0;
+  double outputBytes = 0.0;
   for (const WriterChannelCost& c : channels) {
+    outputBytes += static_cast<double>(bytesOf(c.output));
     sourceBytes += c.sourceBytes;
     const double out = static_cast<double>(bytesOf(c.output));
     const double sum = c.output == Pixel::Half ? 4.0 : c.output == Pixel::Int ? 8.0 : 0.0;
@@ -201,6 +191,8 @@ double WriterWorkingMemory(std::int64_t width, std::int64_t height, int tileSize
     w = (w + 1) / 2;
     h = (h + 1) / 2;
   }
+  // Each encoder packs, filters and compresses one tile at a time.
+  total += 3.0 * T * T * outputBytes * std::max(encoders, 1);
   return total + 8.0 * tiles;
 }
 
@@ -220,7 +212,7 @@ EXRTileSet::EXRTileSet(EXRWriter* owner, int lvl, float srcGamma, float tgtGamma
       scale(lvl >= 0 && lvl < 31 ? 1 << lvl : 0) {
   // Level 31 would need a source over 2^30 pixels wide or high.
   if (scale == 0) throw std::invalid_argument(textf("level %d is beyond what the writer filters", lvl));
-  Imf::TiledOutputFile& file = *writer->file;
+  TiledExrFile& file = *writer->file;
   levelWindow = file.dataWindowForLevel(level);
   tileWindow = file.dataWindowForTile(0, 0, level);
   SetDimension(extentOf(levelWindow, false), extentOf(tileWindow, true));
@@ -375,48 +367,22 @@ void EXRTileSet::finishSamples() {
 
 void EXRTileSet::FlushToFile(bool force) {
   if (!rowComplete && !force) return;
-  Imf::TiledOutputFile& file = *writer->file;
+  TiledExrFile& file = *writer->file;
   const int tileRows = file.numYTiles(level);
-  // After a failed write OpenEXR's tile buffers are left waiting: another write on the
-  // same file would never return, so a broken file gets no more tiles.
-  if (dirty && tileRow < tileRows && !writer->fileFailed) {
+  if (dirty && tileRow < tileRows) {
     const int columns = file.numXTiles(level);
     writer->tilesWritten += columns;
     if (writer->monitor)
       writer->monitor->step(textf("Writing Level %i Tiles (%i/%i)", level, writer->tilesWritten, writer->totalTiles));
-    std::exception_ptr failure;
-    try {
-      finishSamples();
-      Imf::FrameBuffer frame;
-      const int width = GetWidth();
-      for (NamedImageChannel* channel : GetChannelList()) {
-        BaseImageChannel* store = channel->GetStore();
-        const std::size_t size = bytesOf(store->GetType());
-        // Level pixel (x, y) addresses buffer row y - t0.
-        frame.insert(channel->GetName(),
-                     Imf::Slice::Make(exrTypeOf(store->GetType()), store->storage(0, 0),
-                                      Imath::V2i(levelWindow.min.x, tileWindow.min.y), std::int64_t{width},
-                                      std::int64_t{GetHeight()}, size, size * static_cast<std::size_t>(width)));
-      }
-      file.setFrameBuffer(frame);
-      file.writeTiles(0, columns - 1, tileRow, tileRow, level);
-    } catch (...) {
-      writer->fileFailed = true;
-      failure = std::current_exception();
+    finishSamples();
+    std::vector<TiledExrFile::Plane> planes;
+    for (NamedImageChannel* channel : GetChannelList()) {
+      BaseImageChannel* store = channel->GetStore();
+      planes.push_back({store->storage(0, 0), bytesOf(store->GetType()) * static_cast<std::size_t>(GetWidth())});
     }
-    if (!failure && writer->monitor) writer->monitor->step(static_cast<unsigned>(columns), "Processing...");
-    ++tileRow;
-    dirty = false;
-    rowComplete = false;
-    if (tileRow < tileRows)
-      startTileRow();
-    else
-      Clear();
-    if (failure) std::rethrow_exception(failure);
-    return;
-  }
-  if (dirty && tileRow < tileRows) {
-    // The tile row is lost with the file; move on so that later bands stay inside it.
+    // A failure here ends the conversion: nothing more is written.
+    writer->writeTileRow(level, tileRow, planes);
+    if (writer->monitor) writer->monitor->step(static_cast<unsigned>(columns), "Processing...");
     ++tileRow;
     dirty = false;
     rowComplete = false;
@@ -446,6 +412,38 @@ void EXRTileSetTask::execute() {
   ledger->finish();
 }
 
+namespace {
+
+// Encodes tiles of one tile row, taking the next column from a shared counter, with one
+// encoder of its own.
+class EncodeTilesTask : public IlmThread::Task {
+ public:
+  EncodeTilesTask(IlmThread::TaskGroup* group, TiledExrFile* file, int encoder, int level, int row, int columns,
+                  std::atomic<int>* next, const std::vector<TiledExrFile::Plane>* planes, TaskLedger* ledger)
+      : IlmThread::Task(group), file(file), encoder(encoder), level(level), row(row), columns(columns), next(next),
+        planes(planes), ledger(ledger) {}
+  void execute() override {
+    try {
+      for (int x = next->fetch_add(1, std::memory_order_relaxed); x < columns; x = next->fetch_add(1, std::memory_order_relaxed))
+        file->WriteTile(encoder, x, row, level, *planes);
+    } catch (...) {
+      ledger->errors[static_cast<std::size_t>(encoder)] = std::current_exception();
+      // The others stop at their next tile.
+      next->store(columns, std::memory_order_relaxed);
+    }
+    ledger->finish();
+  }
+
+ private:
+  TiledExrFile* file;
+  int encoder, level, row, columns;
+  std::atomic<int>* next;
+  const std::vector<TiledExrFile::Plane>* planes;
+  TaskLedger* ledger;
+};
+
+}  // namespace
+
 void ReadSourceTask::execute() {
   try {
     reader->ReadNextScanlines(*band);
@@ -465,22 +463,21 @@ EXRWriter::EXRWriter(ConversionReader* source, hkit::BaseMonitor* progress, std:
   if (width < 1 || fullHeight < 1)
     throw std::runtime_error("the source of " + fileName + " has no pixels" + textf(" (%d x %d)", width, fullHeight));
 
-  Imf::Header header(width, fullHeight, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::RANDOM_Y, compression);
-  header.setTileDescription(Imf::TileDescription(static_cast<unsigned>(tileSize), static_cast<unsigned>(tileSize),
-                                                 Imf::MIPMAP_LEVELS, Imf::ROUND_UP));
   std::vector<WriterChannelCost> costs;
+  std::vector<TiledExrFile::Channel> outputs;
   for (NamedImageChannel* channel : reader->GetChannelList()) {
-    if (!channel || header.channels().findChannel(channel->GetName())) continue;
+    if (!channel || FindChannel(*this, channel->GetName())) continue;
     const Pixel::Type type = outputTypeOf(channel->GetType());
     AddChannel(channel->GetName(), type);
-    header.channels().insert(channel->GetName(), Imf::Channel(exrTypeOf(type)));
+    outputs.push_back({channel->GetName(), type});
     costs.push_back({static_cast<int>(bytesOf(channel->GetType())), type});
   }
   if (GetNumChannels() == 0) throw std::runtime_error("the source of " + fileName + " has no channels");
 
   // Checked before anything is made: a header that claims a huge size must not cost
   // gigabytes of memory and disk before the conversion fails.
-  const double needed = WriterWorkingMemory(width, fullHeight, tileSize, costs);
+  const int cores = hkit::LightWave::GetNumCores();
+  const double needed = WriterWorkingMemory(width, fullHeight, tileSize, costs, cores);
   if (needed > kWriterMemoryBudget)
     throw std::runtime_error(textf("%d x %d", width, fullHeight) + " pixels at tile size " + std::to_string(tileSize) +
                              " need " + sizeText(needed) + " of working memory to convert, more than the " +
@@ -489,30 +486,42 @@ EXRWriter::EXRWriter(ConversionReader* source, hkit::BaseMonitor* progress, std:
   if (!sourceName.empty() && TargetFile::SameFile(sourceName, fileName))
     throw std::runtime_error(fileName + " is the source file itself: the converted file needs another name");
 
-  const int cores = hkit::LightWave::GetNumCores();
   Imf::setGlobalThreadCount(2 * cores);
   target = std::make_unique<TargetFile>(fileName);
-  stream = std::make_unique<TargetStream>(*target);
-  file = std::make_unique<Imf::TiledOutputFile>(*stream, header, cores);
+  file = std::make_unique<TiledExrFile>(*target, width, fullHeight, tileSize, compression, outputs, cores);
 }
 
 EXRWriter::~EXRWriter() { abandon(); }
 
 void EXRWriter::abandon() noexcept {
   tileSets.clear();
-  if (stream) stream->Discard();
-  // OpenEXR's destructor writes the offset table: into the discarded stream, so nowhere.
-  file.reset();
-  stream.reset();
+  pool.reset();
+  // Dropped first, so that ending the file's context writes nothing.
   if (target) target->Discard();
+  file.reset();
 }
 
 void EXRWriter::finish() {
-  // OpenEXR completes the file in its destructor and swallows failures there; the stream
-  // and the target file keep them.
-  file.reset();
-  stream->Finish();
+  pool.reset();
+  file->Finish();
   target->Commit();
+}
+
+void EXRWriter::writeTileRow(int level, int row, const std::vector<TiledExrFile::Plane>& planes) {
+  const int columns = file->numXTiles(level);
+  const int encoders = std::min(file->encoderCount(), columns);
+  if (encoders <= 1 || !pool) {
+    for (int x = 0; x < columns; ++x) file->WriteTile(0, x, row, level, planes);
+    return;
+  }
+  std::atomic<int> next{0};
+  TaskLedger ledger(static_cast<std::size_t>(encoders));
+  {
+    IlmThread::TaskGroup group;
+    for (int e = 0; e < encoders; ++e)
+      pool->addTask(new EncodeTilesTask(&group, file.get(), e, level, row, columns, &next, &planes, &ledger));
+  }
+  ledger.settle();
 }
 
 bool EXRWriter::WriteNow(std::string& message, float sourceGamma, float targetGamma) {
@@ -554,7 +563,7 @@ bool EXRWriter::convert(std::string& /*message*/, float sourceGamma, float targe
   const int cores = hkit::LightWave::GetNumCores();
   bands[0].SetDimension(width, static_cast<int>(std::min<std::int64_t>(tile, height)));
   reader->ReadNextScanlines(bands[0]);
-  IlmThread::ThreadPool pool(static_cast<unsigned>(cores));
+  pool = std::make_unique<IlmThread::ThreadPool>(static_cast<unsigned>(cores));
 
   int cur = 0;
   int next = 1;
@@ -572,7 +581,7 @@ bool EXRWriter::convert(std::string& /*message*/, float sourceGamma, float targe
       {
         IlmThread::TaskGroup levelTasks;
         for (int level = 0; level < levels; ++level)
-          pool.addTask(new EXRTileSetTask(&levelTasks, tileSets[static_cast<std::size_t>(level)].get(), &bands[cur],
+          pool->addTask(new EXRTileSetTask(&levelTasks, tileSets[static_cast<std::size_t>(level)].get(), &bands[cur],
                                           static_cast<int>(y), &filtered, static_cast<std::size_t>(level)));
       }
       filtered.settle();

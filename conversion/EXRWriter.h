@@ -8,10 +8,17 @@
 //
 // Threads: for each band one EXRTileSetTask per level runs on a local pool of one thread
 // per processor while a ReadSourceTask on OpenEXR's global pool (twice the processor count)
-// reads the next band; the calling thread writes the finished rows of tiles, reports
-// progress and checks for a stop between bands. No locks: a level task writes only its
-// own tile set and reads only the current band; the read-ahead writes only the other band.
-// Task failures are carried back and rethrown on the calling thread after the band.
+// reads the next band; then the calling thread hands every finished row of tiles to the
+// same pool, whose tasks encode its tiles (each task with an encoder of its own, taking
+// the next tile from a shared counter) while the read-ahead goes on, reports progress and
+// checks for a stop between bands. No locks but the file's one around writing a chunk: a
+// level task writes only its own tile set and reads only the current band; the read-ahead
+// writes only the other band; encoders only read tile sets. Task failures are carried
+// back and rethrown on the calling thread after the band.
+//
+// The file (TiledExrFile over a TargetFile) takes the target's name only once every tile
+// and the offset table are written and the close succeeded; a failure or a stop leaves
+// an earlier file of that name as it was.
 //
 // Output channel types: UINT for Pixel::Int sources, FLOAT for Pixel::Float, HALF for the
 // rest. Integer channels keep their values: level 0 is copied, coarser levels are weighted
@@ -21,7 +28,6 @@
 #pragma once
 #include <OpenEXR/IlmThreadPool.h>
 #include <OpenEXR/ImfCompression.h>
-#include <OpenEXR/ImfTiledOutputFile.h>
 #include <Imath/ImathBox.h>
 
 #include <array>
@@ -34,7 +40,7 @@
 
 #include "conversion/ConversionWriter.h"
 #include "conversion/TargetFile.h"
-#include "conversion/TargetStream.h"
+#include "conversion/TiledExrFile.h"
 
 // The level kernel: 0 box, 1 distance (outer taps weigh more), 2 gaussian of about one
 // source pixel at every level; any other value gives box weights.
@@ -61,19 +67,21 @@ std::vector<float> LevelKernel(ExrFilterMode mode, int level);
 // of its level row.
 float LevelRowWeight(const float* kernel, int taps, std::int64_t y, std::int64_t height);
 
-// The most working memory a conversion may need: OpenEXR's tile offset table, the two
-// band buffers and every level's row of tiles (with its sums). A larger source is refused
-// before any file is made; 8 GiB lets a 2^20 x 2^20 RGBA picture convert at tile 64.
+// The most working memory a conversion may need: the file's tile offset table, the two
+// band buffers, every level's row of tiles (with its sums) and the tile encoders' buffers.
+// A larger source is refused before any file is made; 8 GiB lets a 2^20 x 2^20 RGBA
+// picture convert at tile 64.
 inline constexpr double kWriterMemoryBudget = 8.0 * 1024 * 1024 * 1024;
 
 // That working memory in bytes for a width x height source whose channels (one entry per
-// output channel) take the given bytes per source sample, at tile edge T.
+// output channel) take the given bytes per source sample, at tile edge T, with this many
+// tile encoders.
 struct WriterChannelCost {
   int sourceBytes;
   Pixel::Type output;
 };
 double WriterWorkingMemory(std::int64_t width, std::int64_t height, int tileSize,
-                           const std::vector<WriterChannelCost>& channels);
+                           const std::vector<WriterChannelCost>& channels, int encoders);
 
 // Progress counted for the band starting at row y: (min(y + T, H) div q) - (y div q) with
 // q = max(T / 4, 1); over all bands H div q.
@@ -221,15 +229,17 @@ class EXRWriter : public ConversionWriter {
   void abandon() noexcept;
   // Closes the file and renames it over the target; throws on any failure.
   void finish();
+  // Encodes and writes tiles 0 .. columns - 1 of tile row `row` of the level, on the
+  // workers, each with its own encoder.
+  void writeTileRow(int level, int row, const std::vector<TiledExrFile::Plane>& planes);
 
   std::vector<std::unique_ptr<EXRTileSet>> tileSets;
   std::unique_ptr<TargetFile> target;
-  std::unique_ptr<TargetStream> stream;
-  std::unique_ptr<Imf::TiledOutputFile> file;
+  std::unique_ptr<TiledExrFile> file;
+  // The workers of WriteNow: the level tasks, then the tile encoders.
+  std::unique_ptr<IlmThread::ThreadPool> pool;
   std::int32_t tileSize;
   ExrFilterMode filterMode;
   std::int32_t totalTiles = 0;
   std::int32_t tilesWritten = 0;
-  // A tile row failed to be written; the file takes no more tiles.
-  bool fileFailed = false;
 };

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
 std::string directoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -46,6 +48,7 @@ mode_t modeFor(const std::string& target) {
 }  // namespace
 
 TargetFile::TargetFile(std::string name) : target(std::move(name)) {
+  buffer.reserve(kBufferBytes);
   std::string pattern = directoryOf(target) + "/." + baseOf(target) + ".XXXXXX";
   fd = ::mkstemp(pattern.data());
   if (fd < 0) {
@@ -66,6 +69,21 @@ void TargetFile::fail(const char* what, int error) {
 bool TargetFile::Write(const void* data, std::size_t size, std::uint64_t offset) {
   if (discarded || committed || !failure.empty()) return false;
   const char* bytes = static_cast<const char*>(data);
+  if (!buffer.empty() && offset != bufferStart + buffer.size() && !flush()) return false;
+  if (buffer.size() + size > kBufferBytes && !flush()) return false;
+  if (size >= kBufferBytes) return writeOut(bytes, size, offset);
+  if (buffer.empty()) bufferStart = offset;
+  buffer.insert(buffer.end(), bytes, bytes + size);
+  return true;
+}
+
+bool TargetFile::flush() {
+  const bool written = buffer.empty() || writeOut(buffer.data(), buffer.size(), bufferStart);
+  buffer.clear();
+  return written;
+}
+
+bool TargetFile::writeOut(const char* bytes, std::size_t size, std::uint64_t offset) {
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
     if (n < 0) {
@@ -86,6 +104,7 @@ bool TargetFile::Write(const void* data, std::size_t size, std::uint64_t offset)
 
 void TargetFile::Commit() {
   if (discarded || committed) throw std::logic_error(target + " was already finished");
+  flush();
   if (failure.empty() && ::fchmod(fd, modeFor(target)) != 0) fail("cannot set the file's permissions", errno);
   const int closing = fd;
   fd = -1;

@@ -3,13 +3,16 @@
 // renames it over the target. A target that is not committed (a failure, a stop) is
 // removed, so an earlier file of that name stays as it was and no broken file is left.
 //
-// Writes are positional and checked; the first failure is kept (later writes are dropped)
-// and reported again by Commit, so a failure inside a caller that swallows errors still
-// fails the conversion. Write may run on any thread, one at a time.
+// Writes are positional and checked; consecutive ones are gathered into one buffer (1 MiB)
+// written when it fills, when a write goes elsewhere, and at the commit. The first failure
+// is kept (later writes are dropped) and reported again by Commit, so a failure inside a
+// caller that swallows errors still fails the conversion. Write may run on any thread,
+// one at a time.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TargetFile {
  public:
@@ -42,6 +45,8 @@ class TargetFile {
 
  private:
   void fail(const char* what, int error);
+  bool writeOut(const char* bytes, std::size_t size, std::uint64_t offset);
+  bool flush();
 
   std::string target;
   std::string temporary;
@@ -49,4 +54,7 @@ class TargetFile {
   bool committed = false;
   bool discarded = false;
   std::string failure;
+  std::vector<char> buffer;
+  // The file offset of buffer[0].
+  std::uint64_t bufferStart = 0;
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing (idempotent).
 set -euo pipefail
-pkgs=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libopenexr-dev libimath-dev libpng-dev zlib1g-dev)
+pkgs=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libopenexr-dev libimath-dev libpng-dev zlib1g-dev libdeflate-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -162,7 +162,8 @@ TEST(EXRWriter, ThousandBySixHundredAtTile64) {
   std::set<std::string> attributes;
   for (Imf::Header::ConstIterator a = header.begin(); a != header.end(); ++a) attributes.insert(a.name());
   EXPECT_EQ(attributes, (std::set<std::string>{"channels", "compression", "dataWindow", "displayWindow", "lineOrder",
-                                               "pixelAspectRatio", "screenWindowCenter", "screenWindowWidth", "tiles"}));
+                                               "pixelAspectRatio", "screenWindowCenter", "screenWindowWidth", "tiles",
+                                               "type"}));
   EXPECT_EQ(header.lineOrder(), Imf::RANDOM_Y);
   EXPECT_EQ(header.compression(), Imf::ZIP_COMPRESSION);
   EXPECT_EQ(header.tileDescription().xSize, 64u);
@@ -349,19 +350,36 @@ TEST(EXRWriter, RefusesSourcesWithoutChannelsAndBadTileSizes) {
                std::invalid_argument);
 }
 
-TEST(EXRWriter, EveryCompressionWritesAReadableFile) {
+// Every compression gives the levels of the uncompressed file, edge tiles of every size
+// included (exactly, or for the lossy ones within their loss).
+TEST(EXRWriter, EveryCompressionWritesTheSameLevels) {
+  auto convert = [](const std::string& path, Imf::Compression compression) {
+    MemoryReader reader(70, 45, {{"R", Pixel::Half}, {"G", Pixel::Float}},
+                        [](int x, int y, int c) { return c == 0 ? 0.25 + ((x * 7 + y * 3) % 17) / 32.0 : (x + y) / 128.0; });
+    RecordingMonitor monitor;
+    return Convert(reader, path, monitor, Options{.tile = 32, .compression = compression});
+  };
+  TempFile plain("plain.exr");
+  ASSERT_TRUE(convert(plain.path, Imf::NO_COMPRESSION));
+  Imf::TiledInputFile reference(plain.path.c_str(), convtest::kReadBackThreads);
   for (std::size_t i = 0; i < EXR_CompModes.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "compression " << i);
     TempFile out("compression.exr");
-    MemoryReader reader(70, 45, {{"R", Pixel::Half}, {"G", Pixel::Float}},
-                        [](int x, int y, int c) { return c == 0 ? 0.5 : (x + y) / 128.0; });
-    RecordingMonitor monitor;
-    ASSERT_TRUE(Convert(reader, out.path, monitor, Options{.tile = 32, .compression = EXR_CompModes[i]}));
+    ASSERT_TRUE(convert(out.path, EXR_CompModes[i]));
     Imf::TiledInputFile file(out.path.c_str(), convtest::kReadBackThreads);
     EXPECT_TRUE(file.isComplete());
     EXPECT_EQ(file.header().compression(), EXR_CompModes[i]);
-    const Level top = ReadLevel(file, file.numLevels() - 1);
-    EXPECT_NEAR(top.at("R", 0, 0), 0.5, 1e-3);
+    const bool lossyHalf = EXR_CompModes[i] == Imf::B44_COMPRESSION || EXR_CompModes[i] == Imf::B44A_COMPRESSION;
+    const bool lossyFloat = EXR_CompModes[i] == Imf::PXR24_COMPRESSION;
+    ASSERT_EQ(file.numLevels(), reference.numLevels());
+    for (int level = 0; level < file.numLevels(); ++level) {
+      const Level got = ReadLevel(file, level), want = ReadLevel(reference, level);
+      for (int y = 0; y < want.height; ++y)
+        for (int x = 0; x < want.width; ++x) {
+          ASSERT_NEAR(got.at("R", x, y), want.at("R", x, y), lossyHalf ? 1e-2 : 0.0) << "level " << level << " at " << x << "," << y;
+          ASSERT_NEAR(got.at("G", x, y), want.at("G", x, y), lossyFloat ? 1e-4 : 0.0) << "level " << level << " at " << x << "," << y;
+        }
+    }
   }
 }
 

@@ -82,7 +82,7 @@ TEST(TargetFile, FullDiskFailsAndKeepsThePreviousTarget) {
   RecordingMonitor first;
   ASSERT_TRUE(ConvertPattern(target, first));
   const std::string previous = BytesOf(target);
-  ASSERT_GT(previous.size(), std::size_t{1} << 20) << "the file must outgrow the stream's buffer";
+  ASSERT_GT(previous.size(), std::size_t{1} << 20) << "the file must outgrow the write buffer";
 
   struct Case {
     const char* what;
@@ -201,8 +201,8 @@ TEST(TargetFile, HugeSourcesAreRefusedBeforeAnyFileIsMade) {
   EXPECT_TRUE(EntriesOf(dir.path()).empty());
 
   // The figure itself: a 1000 x 600 RGBA half source at tile 64 needs its bands, its
-  // tile rows and 8 bytes per tile.
-  const double small = WriterWorkingMemory(1000, 600, 64, {{2, Pixel::Half}, {2, Pixel::Half}, {2, Pixel::Half}, {2, Pixel::Half}});
+  // tile rows, the encoders' tiles and 8 bytes per tile.
+  const double small = WriterWorkingMemory(1000, 600, 64, {{2, Pixel::Half}, {2, Pixel::Half}, {2, Pixel::Half}, {2, Pixel::Half}}, 4);
   EXPECT_GT(small, 2.0 * 1000 * 64 * 8);
   EXPECT_LT(small, 8.0 * 1024 * 1024);
 }
