@@ -319,7 +319,8 @@ TEST(EXRWriter, TileLargerThanTheSourceGivesOneBand) {
 }
 
 // A read that fails, on the calling thread (first band) or on the read-ahead worker
-// (later bands), leaves WriteNow as an exception; the writer can still be destroyed.
+// (later bands), leaves WriteNow as an exception; nothing more is written and no file
+// is left.
 TEST(EXRWriter, ReaderFailuresLeaveWriteNow) {
   for (int band : {0, 1, 3}) {
     SCOPED_TRACE(testing::Message() << "failing band " << band);
@@ -327,15 +328,20 @@ TEST(EXRWriter, ReaderFailuresLeaveWriteNow) {
     MemoryReader reader(40, 300, {{"R", Pixel::Float}}, [](int, int, int) { return 1.0; });
     reader.failAtBand(band);
     RecordingMonitor monitor;
-    EXRWriter writer(&reader, &monitor, out.path, Imf::ZIP_COMPRESSION, 32, EXR_FILTER_GAUSSIAN);
-    std::string message;
-    try {
-      writer.WriteNow(message, 1.0f, 1.0f);
-      ADD_FAILURE() << "WriteNow returned";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), "source damaged at band " + std::to_string(band));
+    {
+      EXRWriter writer(&reader, &monitor, out.path, Imf::ZIP_COMPRESSION, 32, EXR_FILTER_GAUSSIAN);
+      std::string message;
+      try {
+        writer.WriteNow(message, 1.0f, 1.0f);
+        ADD_FAILURE() << "WriteNow returned";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "source damaged at band " + std::to_string(band));
+      }
     }
     EXPECT_FALSE(monitor.saw("Conversion Done."));
+    EXPECT_FALSE(monitor.saw("Cleaning up..."));
+    // Nothing of the failed conversion is left.
+    EXPECT_TRUE(std::filesystem::is_empty(out.dir.path()));
   }
 }
 
