@@ -42,4 +42,22 @@ std::set<HostSurfaceID> SceneObjects::getSurfaces(int object) const {
   return result;
 }
 
+int SceneObjects::layerCount(int object) const {
+  const LWObjectFuncs* of = getGlobal();
+  if (object < 0 || !of || !of->layerCount) return 0;
+  return of->layerCount(object);
+}
+
+bool SceneObjects::hasLayer(int object, int layer) const {
+  const LWObjectFuncs* of = getGlobal();
+  return object >= 0 && layer >= 0 && of && of->hasLayer && of->hasLayer(object, layer) != 0;
+}
+
+std::unique_ptr<MeshInfo> SceneObjects::layerMesh(int object, int layer) const {
+  const LWObjectFuncs* of = getGlobal();
+  if (object < 0 || layer < 0 || !of || !of->layerMesh) return nullptr;
+  HostMesh* mesh = of->layerMesh(object, layer);
+  return mesh ? std::make_unique<MeshInfo>(mesh, true) : nullptr;
+}
+
 }  // namespace hkit

@@ -37,6 +37,12 @@ typedef struct st_LWObjectFuncs {
   // Vertex maps of a four-character type ("TXUV" for texture maps), by index from 0.
   int (*numVMaps)(FourCC type);
   const char* (*vmapName)(FourCC type, int index);
+  // The layers of an object, numbered from 0 below the count; a number below the count
+  // may name no layer. The mesh of a layer is handed out for one use (given back through
+  // its destroy entry); null when the layer does not exist.
+  int (*layerCount)(int object);
+  int (*hasLayer)(int object, int layer);
+  HostMeshID (*layerMesh)(int object, int layer);
 } LWObjectFuncs;
 
 typedef struct LWObjectInfo {

@@ -70,6 +70,8 @@ class Texture final : public hkit::Storeable, public hkit::XPanelView {
   // A new projection of the type's class (the caller owns it), started from the current
   // projection's cached state.
   TextureProjection* getProjectionCopy(TxType type);
+  // Whether the server offers the type (an empty popup offers every kind).
+  bool offers(TxType type);
   // A heap copy of the current projection (the caller owns it); null when none.
   TextureProjection* GetProjectionClone() const;
   TextureProjection* getProjection() const { return projection_.get(); }
@@ -135,8 +137,6 @@ class Texture final : public hkit::Storeable, public hkit::XPanelView {
   const hkit::ChannelGroup& getRotationGroup() const { return rotationGroup_; }
 
  private:
-  // Whether the server offers the type (an empty popup offers every kind).
-  bool offers(TxType type);
   // A reference popup's row from the item's position among the items of its type.
   void* referenceRow(hkit::LWItemCallback& item, int& row);
   int setReference(hkit::LWItemCallback& item, int& row, const void* value);

@@ -156,6 +156,36 @@ HostMeshID Meshes::meshInfo(LWItemID object, int frozen) {
   return m ? m->handOut(object, frozen) : nullptr;
 }
 
+// Item ids fit in 32 bits (Scene): a layer above 0 keeps the object's id in the low
+// half and its number in the high half.
+LWItemID Meshes::layer(LWItemID object, int n) {
+  const auto id = reinterpret_cast<std::uintptr_t>(object) & 0xFFFFFFFFu;
+  return reinterpret_cast<LWItemID>(id | (static_cast<std::uintptr_t>(n < 0 ? 0 : n) << 32));
+}
+
+int Meshes::layerCount(LWItemID object) {
+  Meshes* m = self();
+  if (!m) return 0;
+  std::lock_guard<std::mutex> g(m->mutex_);
+  const auto id = reinterpret_cast<std::uintptr_t>(object) & 0xFFFFFFFFu;
+  int count = 1;
+  for (const auto& entry : m->meshes_) {
+    const auto key = reinterpret_cast<std::uintptr_t>(entry.first);
+    if ((key & 0xFFFFFFFFu) == id) count = std::max(count, static_cast<int>(key >> 32) + 1);
+  }
+  return count;
+}
+
+bool Meshes::hasLayer(LWItemID object, int n) {
+  Meshes* m = self();
+  return m && n >= 0 && m->hasMesh(layer(object, n));
+}
+
+HostMeshID Meshes::layerMesh(LWItemID object, int n) {
+  Meshes* m = self();
+  return m && n >= 0 ? m->handOut(layer(object, n), 0) : nullptr;
+}
+
 HostMeshID Meshes::handOut(LWItemID object, int frozen) {
   Reading r(*this, nullptr);
   std::lock_guard<std::mutex> g(mutex_);

@@ -62,6 +62,16 @@ class Meshes : public Service {
   // What "LW Object Info 4" answers (the scene's object-info table calls this).
   static HostMeshID meshInfo(LWItemID object, int frozen);
 
+  // Objects of several layers: every call above that takes an object also takes
+  // layer(object, n) for its layer n. Layer 0 is the object itself (the mesh meshInfo
+  // answers); a layer exists while it has a mesh. What "Scene Objects 4" answers for an
+  // object item: the highest layer number with a mesh plus 1 (1 for an object without
+  // any), whether layer n exists, and a record of its mesh (null when it does not).
+  static LWItemID layer(LWItemID object, int n);
+  static int layerCount(LWItemID object);
+  static bool hasLayer(LWItemID object, int n);
+  static HostMeshID layerMesh(LWItemID object, int n);
+
  private:
   struct VMap {
     int dimension = 0;

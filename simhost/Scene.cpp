@@ -107,12 +107,35 @@ Scene::Scene(Host& host) {
     });
   };
 
+  // An object's layers are the meshes the mesh service holds for its item.
+  objectFuncs_.layerCount = [](int i) {
+    const LWItemID item = locked(static_cast<LWItemID>(nullptr), [i](Scene& s) -> LWItemID {
+      const Item* o = s.object(i);
+      return o ? o->id : nullptr;
+    });
+    return item ? Meshes::layerCount(item) : 0;
+  };
+  objectFuncs_.hasLayer = [](int i, int n) {
+    const LWItemID item = locked(static_cast<LWItemID>(nullptr), [i](Scene& s) -> LWItemID {
+      const Item* o = s.object(i);
+      return o ? o->id : nullptr;
+    });
+    return item && Meshes::hasLayer(item, n) ? 1 : 0;
+  };
+  objectFuncs_.layerMesh = [](int i, int n) -> HostMeshID {
+    const LWItemID item = locked(static_cast<LWItemID>(nullptr), [i](Scene& s) -> LWItemID {
+      const Item* o = s.object(i);
+      return o ? o->id : nullptr;
+    });
+    return item ? Meshes::layerMesh(item, n) : nullptr;
+  };
+
   // Objects carry the geometry that the mesh service holds for them.
   objectInfo_.meshInfo = [](LWItemID o, int frozen) -> HostMeshID { return Meshes::meshInfo(o, frozen); };
 
-  sceneInfo_.renderCamera = [](HostTime) -> LWItemID {
-    return locked(static_cast<LWItemID>(nullptr), [](Scene& s) -> LWItemID {
-      const Item* c = s.renderCamera();
+  sceneInfo_.renderCamera = [](HostTime t) -> LWItemID {
+    return locked(static_cast<LWItemID>(nullptr), [t](Scene& s) -> LWItemID {
+      const Item* c = s.renderCamera(t);
       return c ? c->id : nullptr;
     });
   };
@@ -444,6 +467,13 @@ const Scene::Surface* Scene::surface(HostSurfaceID id) const {
   return nullptr;
 }
 
+const Scene::Item* Scene::renderCamera(double time) const {
+  // The latest switch at or before the time that names a camera still in the scene.
+  for (auto it = cameraSwitches_.upper_bound(time); it != cameraSwitches_.begin();)
+    if (const Item* c = find((--it)->second)) return c;
+  return renderCamera();
+}
+
 const Scene::Item* Scene::renderCamera() const {
   if (const Item* c = find(renderCamera_)) return c;
   for (const Item& i : items_)
@@ -463,6 +493,12 @@ void Scene::setRenderCamera(LWItemID camera) {
   if (camera && at(camera).type != hostapi::kCameraItem) throw std::invalid_argument("simhost::Scene: not a camera");
   renderCamera_ = camera;
   refreshSceneInfo();
+}
+
+void Scene::switchRenderCamera(LWItemID camera, double time) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  if (at(camera).type != hostapi::kCameraItem) throw std::invalid_argument("simhost::Scene: not a camera");
+  cameraSwitches_[time] = camera;
 }
 
 void Scene::setZoomFactor(LWItemID camera, double zoom, double time) {
@@ -526,6 +562,7 @@ std::vector<LWItemID> Scene::changeIDs(const std::vector<std::pair<LWItemID, LWI
       i.parent = mapped(i.parent);
     }
     renderCamera_ = mapped(renderCamera_);
+    for (auto& c : cameraSwitches_) c.second = mapped(c.second);
     for (const auto& p : pairs) {
       list.push_back(p.first);
       list.push_back(p.second);

@@ -74,6 +74,9 @@ class Scene : public Service {
 
   // Without a render camera set, the first camera renders.
   void setRenderCamera(LWItemID camera);
+  // From the time on (until a later switch) the camera renders; before the first switch
+  // the camera above does. The scene info's frame size stays the one above.
+  void switchRenderCamera(LWItemID camera, double time);
   // Keys of the camera's channels (a key at time 0 sets a constant).
   void setZoomFactor(LWItemID camera, double zoom, double time = 0);
   void setResolution(LWItemID camera, int width, int height);
@@ -129,6 +132,7 @@ class Scene : public Service {
   const Item* find(LWItemID id) const;
   Item& at(LWItemID id);
   const Item* renderCamera() const;
+  const Item* renderCamera(double time) const;
   void refreshSceneInfo();
   Matrix local(const Item& item, double time, bool withScale) const;
   Matrix world(const Item& item, double time, bool withScale) const;
@@ -145,6 +149,7 @@ class Scene : public Service {
   std::map<FourCC, std::deque<std::string>> vmaps_;
   std::list<Surface> surfaces_;
   LWItemID renderCamera_ = nullptr;
+  std::map<double, LWItemID> cameraSwitches_;
   std::uint32_t serial_ = 0;
   double fps_ = 30.0;
   std::map<int, ChangeIDListener> listeners_;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,31 @@ TEST_F(MeshesTest, ValuesContinuousPerPolygonAndNone) {
   LWItemID bare = scene.addObject("Null", "", "Null");
   EXPECT_EQ(info->meshInfo(bare, 1), nullptr) << "an object without a mesh";
   EXPECT_THROW(meshes.addPolygon(bare, {a}), std::invalid_argument);
+}
+
+TEST_F(MeshesTest, ObjectsOfSeveralLayers) {
+  const auto& of = *static_cast<LWObjectFuncs*>(simhost::Host::globalLookup(hostapi::kObjectFuncsGlobal, 0));
+  scene.addObject("Empty", "Empty.lwo", "Empty");
+  LWItemID obj = scene.addObject("Box", "Box.lwo", "Box");
+  auto* v0 = meshes.addVertex(obj, {0, 0, 0});
+  auto* v3 = meshes.addVertex(simhost::Meshes::layer(obj, 3), {3, 3, 3});
+  meshes.addPolygon(simhost::Meshes::layer(obj, 3), {v3}, "Skin");
+  EXPECT_THROW(meshes.addPolygon(simhost::Meshes::layer(obj, 3), {v0}), std::invalid_argument);
+  EXPECT_EQ(of.layerCount(0), 1);
+  EXPECT_EQ(of.hasLayer(0, 0), 0);
+  EXPECT_EQ(of.layerMesh(0, 0), nullptr);
+  EXPECT_EQ(of.layerCount(1), 4);
+  EXPECT_EQ(of.layerCount(2), 0) << "no such object";
+  for (int n = 0; n < 4; ++n) EXPECT_EQ(of.hasLayer(1, n), n == 0 || n == 3 ? 1 : 0) << n;
+  HostMesh* m = of.layerMesh(1, 3);
+  ASSERT_NE(m, nullptr);
+  float p[3] = {};
+  m->basePosition(m, v3, p);
+  EXPECT_EQ(p[0], 3.0f);
+  // Layer 0 is the object item's own mesh.
+  EXPECT_EQ(meshes.vertices(simhost::Meshes::layer(obj, 0)), std::vector<st_GCoreVertex*>{v0});
+  m->destroy(m);
+  EXPECT_EQ(meshes.liveRecords(), 0);
 }
 
 TEST_F(MeshesTest, OverlappingReadsAreCounted) {

@@ -137,6 +137,25 @@ TEST_F(SceneService, CamerasTimeObjectsAndSurfaces) {
   EXPECT_EQ(of.numVMaps(hostapi::fourCC('W', 'G', 'H', 'T')), 0);
 }
 
+TEST_F(SceneService, TheRenderCameraSwitchesOverTime) {
+  const auto& si = *static_cast<LWSceneInfo*>(host.globalLookup(hostapi::kSceneInfoGlobal, 0));
+  LWItemID c1 = scene().addItem(hostapi::kCameraItem, "C1");
+  LWItemID c2 = scene().addItem(hostapi::kCameraItem, "C2");
+  LWItemID c3 = scene().addItem(hostapi::kCameraItem, "C3");
+  scene().setResolution(c1, 800, 600);
+  scene().switchRenderCamera(c2, 1.0);
+  scene().switchRenderCamera(c3, 2.0);
+  struct Case {
+    double time;
+    LWItemID camera;
+  } cases[] = {{0.0, c1}, {0.99, c1}, {1.0, c2}, {1.5, c2}, {2.0, c3}, {9.0, c3}};
+  for (const Case& c : cases) EXPECT_EQ(si.renderCamera(c.time), c.camera) << c.time;
+  EXPECT_EQ(si.frameWidth, 800) << "the frame size is the default render camera's";
+  scene().removeItem(c2);
+  EXPECT_EQ(si.renderCamera(1.5), c1) << "a removed camera's switch falls back";
+  EXPECT_THROW(scene().switchRenderCamera(scene().addItem(hostapi::kLightItem, "L"), 3.0), std::invalid_argument);
+}
+
 TEST(SceneTables, AnswerNeutrallyOnceTheirHostIsGone) {
   // The module keeps table pointers for the whole process; with no scene current, every
   // entry answers as for an unknown item instead of reaching a scene that is gone.
