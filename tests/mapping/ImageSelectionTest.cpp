@@ -209,6 +209,19 @@ TEST_F(ImageSelection, LoadingTheHeldFileAgainKeepsOneReference) {
   EXPECT_EQ(held(img), 1);
 }
 
+TEST_F(ImageSelection, AnAcceptedFileThatFailsToOpenLeavesNoImage) {
+  const std::string a = image("a.exr"), b = image("b.exr");
+  TestPlugin p(Type::Shader);
+  p.instance.loadImage(a);
+  zantoCoreImage* imgA = p.instance.getImage();
+  plugintest::CountingCore::table().zc_open = [](const char*) -> zantoCoreImage* { return nullptr; };
+  EXPECT_EQ(p.instance.loadImage(b), 1);
+  EXPECT_EQ(p.instance.getImage(), nullptr);
+  EXPECT_EQ(p.instance.getRow(), 0);
+  EXPECT_EQ(held(imgA), 0);
+  EXPECT_TRUE(messages().all().empty());
+}
+
 TEST_F(ImageSelection, CopiesHoldReferencesOfTheirOwn) {
   const std::string a = image("a.exr"), b = image("b.exr");
   // The name of the image is not needed to copy it.
