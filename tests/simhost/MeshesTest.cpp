@@ -105,17 +105,21 @@ TEST_F(MeshesTest, OverlappingReadsAreCounted) {
   LWItemID obj = scene.addObject("Plane", "", "Plane");
   auto* a = meshes.addVertex(obj, {0, 0, 0});
   auto* tri = meshes.addPolygon(obj, {a, a, a});
-  std::atomic<bool> go{false};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&] {
-      HostMesh* m = info->meshInfo(obj, 1);
-      while (!go) std::this_thread::yield();
-      for (int i = 0; i < 20000; ++i) m->polSize(m, tri);
-      m->destroy(m);
-    });
-  go = true;
-  for (auto& t : threads) t.join();
+  // Whether two readers meet inside a call depends on scheduling; on a loaded machine one
+  // round may run its threads one after the other, so rounds repeat until they overlap.
+  for (int round = 0; round < 200 && meshes.counters().maxConcurrent < 2; ++round) {
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&] {
+        HostMesh* m = info->meshInfo(obj, 1);
+        while (!go) std::this_thread::yield();
+        for (int i = 0; i < 20000; ++i) m->polSize(m, tri);
+        m->destroy(m);
+      });
+    go = true;
+    for (auto& t : threads) t.join();
+  }
   EXPECT_GT(meshes.counters().maxConcurrent, 1) << "unserialised readers overlap";
   EXPECT_EQ(meshes.liveRecords(), 0);
 }
