@@ -7,7 +7,9 @@
 // tile is the tile edge in pixels; compression an index 0 .. 7 or a name (none, rle,
 // zips, zip, piz, pxr24, b44, b44a); filter the level kernel, box, distance or gaussian
 // (0 .. 2). The decode floor reads the source alone, band by band on one thread (an
-// OpenEXR source with no worker threads), and prints the same figures:
+// OpenEXR source with no worker threads), and prints the same figures. A conversion reads
+// an OpenEXR source on OpenEXR's global pool at the size every writer sets, twice the
+// processor count:
 //
 //   convert --decode SRC
 //
@@ -40,6 +42,7 @@
 #include "conversion/EXRWriter.h"
 #include "conversion/PNGReader.h"
 #include "framework/BaseMonitor.h"
+#include "platform/System.h"
 
 namespace {
 
@@ -206,6 +209,9 @@ int main(int argc, char** argv) {
       const int tile = sizeOf(argc, argv, 3, 64);
       const Imf::Compression compression = argc > 4 ? compressionOf(argv[4]) : Imf::ZIP_COMPRESSION;
       const ExrFilterMode filter = argc > 5 ? filterOf(argv[5]) : EXR_FILTER_GAUSSIAN;
+      // As every writer leaves it: an OpenEXR source made after a session's first writer
+      // decodes on OpenEXR's global pool (the very first one would read on one thread).
+      Imf::setGlobalThreadCount(2 * platform::processorCount());
       std::unique_ptr<ConversionReader> reader = openSource(source);
       QuietMonitor monitor;
       EXRWriter writer(reader.get(), &monitor, target, compression, tile, filter);
