@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "core/EXRProvider.h"
+#include "core/MemoryCharges.h"
 #include "core/zantoCoreImage.h"
 #include "platform/System.h"
 
@@ -260,8 +261,8 @@ void Coherent(benchmark::State& state, Filter filter, int threads) {
   long long maxBound = 0, tilesLoaded = 0, timedMisses = 0;
   double loadSeconds = 0, evictSeconds = 0;
   bool within = true;
-  const std::uint64_t fixed = 128 + 8 * static_cast<std::uint64_t>(image.GetNumLevels()) + 88 * image.GetNumLevels();
-  const std::uint64_t tileBytes = 16 + 4 * (kTile * kTile * 2 + 16);
+  const std::uint64_t fixed = MemoryCharge::FixedImage(image.GetNumLevels());
+  const std::uint64_t tileBytes = MemoryCharge::Tile(kTile, kTile, 4, 2);
   for (auto _ : state) {
     state.PauseTiming();
     double ox, oy, px, py;
@@ -354,6 +355,48 @@ void Random(benchmark::State& state, Filter filter, int threads) {
   state.counters["cache_MiB"] = static_cast<double>(image.usedMemory()) / (1024.0 * 1024.0);
 }
 
+// Resident memory of this process in bytes.
+double residentBytes() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Resident memory with every level-0 tile loaded, then after Purge(true) and the next
+// pass at least the retirement grace later (which frees the purged tiles and hands the
+// heap's free memory back to the system). One iteration.
+void PurgeResident(benchmark::State& state) {
+  zantoCoreImage& image = benchImage();
+  const ChannelGroup* group = rgbaGroup(image);
+  const TileSet& finest = *image.GetLevel(0);
+  float values[4];
+  Pool pool(platform::processorCount());
+  SharedCounter nextRow;
+  pool.run([&](int) {  // loaded from every core, as render threads would
+    for (int row; (row = nextRow.value.fetch_add(1)) < finest.GetTilesDown();)
+      for (int column = 0; column < finest.GetTilesAcross(); ++column)
+        finest.getTexel(values, column * kTile, row * kTile, group, 4);
+  });
+  const double cache = static_cast<double>(image.usedMemory());
+  double before = 0, afterPurge = 0, after = 0;
+  for (auto _ : state) {
+    before = residentBytes();
+    image.Purge(true);
+    afterPurge = residentBytes();
+    std::this_thread::sleep_for(zantoCoreImage::kRetiredGrace + std::chrono::milliseconds(50));
+    image.NewTime(image.GetLastFrame() + 1);
+    after = residentBytes();
+  }
+  constexpr double kMiB = 1024.0 * 1024.0;
+  state.counters["cache_MiB"] = cache / kMiB;
+  state.counters["rss_loaded_MiB"] = before / kMiB;
+  state.counters["rss_after_purge_MiB"] = afterPurge / kMiB;
+  state.counters["rss_after_next_pass_MiB"] = after / kMiB;
+}
+
 void registerAll() {
   const int cores = platform::processorCount();
   std::vector<int> threadCounts = {1};
@@ -368,6 +411,10 @@ void registerAll() {
           run(state, filter, threads);
         })->UseRealTime()->Unit(benchmark::kMillisecond);
       }
+  benchmark::RegisterBenchmark("sampler/purge_resident", PurgeResident)
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/Cacheable.h"
+#include "core/MemoryCharges.h"
 #include "core/SimpleImage.h"
 #include "framework/ReferenceCounted.h"
 
@@ -26,7 +27,7 @@ class DynamicTile final : public Cacheable, public SimpleImage, public krv::Refe
   bool Flush() override { return true; }
   bool Purge() override { return true; }
   // MemoryUsed() + 8.
-  std::uint64_t usedMemory() const { return MemoryUsed() + 8; }
+  std::uint64_t usedMemory() const { return MemoryUsed() + MemoryCharge::kTile; }
 
   // Records the plane of every channel, so that a read reaches the samples in one step
   // instead of through the channel list. Called once the samples are read, before the

@@ -8,13 +8,42 @@
 #include <ImfTiledInputFile.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "core/SimpleImage.h"
+#include "core/SourceFile.h"
 
 namespace {
 
-std::unique_ptr<Imf::TiledInputFile> openTiled(const std::string& path) {
-  return std::make_unique<Imf::TiledInputFile>(path.c_str(), Imf::globalThreadCount());
+// The opened file and the library's reader over it, when the file is one the core
+// takes: a regular, complete, single-part, flat, tiled OpenEXR file with mip-mapped
+// levels; otherwise all null.
+struct OpenedFile {
+  std::shared_ptr<SourceFile> file;
+  std::unique_ptr<SourceFileStream> stream;
+  std::unique_ptr<Imf::TiledInputFile> tiled;
+};
+
+OpenedFile openAccepted(const std::string& path) {
+  OpenedFile opened;
+  std::shared_ptr<SourceFile> file = SourceFile::Open(path);
+  if (!file) return opened;
+  bool tiled = false, deep = false, multiPart = false;
+  {
+    SourceFileStream probe(file);
+    if (!Imf::isOpenExrFile(probe, tiled, deep, multiPart)) return opened;
+  }
+  // Deep and multi-part files pass the tiled test but cannot be read as one tiled image.
+  if (!tiled || deep || multiPart) return opened;
+  auto stream = std::make_unique<SourceFileStream>(file);
+  auto reader = std::make_unique<Imf::TiledInputFile>(*stream, Imf::globalThreadCount());
+  if (reader->header().tileDescription().mode != Imf::MIPMAP_LEVELS || !reader->isComplete()) return opened;
+  opened.file = std::move(file);
+  opened.stream = std::move(stream);
+  opened.tiled = std::move(reader);
+  return opened;
 }
 
 // The file's pixel type for a store, or false for a store the file cannot fill.
@@ -68,19 +97,15 @@ EXRProvider::EXRProvider(std::string path) {
 
 EXRProvider::~EXRProvider() = default;
 
-bool EXRProvider::Accept(std::string path) {
-  bool tiled = false, deep = false, multiPart = false;
-  if (!Imf::isOpenExrFile(path.c_str(), tiled, deep, multiPart)) return false;
-  // Deep and multi-part files pass the tiled test but cannot be read as one tiled image.
-  if (!tiled || deep || multiPart) return false;
-  const auto file = openTiled(path);
-  return file->header().tileDescription().mode == Imf::MIPMAP_LEVELS && file->isComplete();
-}
+bool EXRProvider::Accept(std::string path) { return openAccepted(path).tiled != nullptr; }
 
 bool EXRProvider::Open(std::string path) {
   file_.reset();
-  auto file = openTiled(path);
-  if (!file->isComplete()) return false;
+  stream_.reset();
+  source_.reset();
+  OpenedFile opened = openAccepted(path);
+  if (!opened.tiled) return false;  // gone, changed, or no longer complete since Accept
+  Imf::TiledInputFile* file = opened.tiled.get();
 
   const Imf::Header header = file->header();
   const Imath::Box2i window = header.dataWindow();
@@ -113,7 +138,9 @@ bool EXRProvider::Open(std::string path) {
   }
   for (const auto& [layer, channels] : layers) initLayers(layer, channels);
 
-  file_ = std::move(file);
+  source_ = std::move(opened.file);
+  stream_ = std::move(opened.stream);
+  file_ = std::move(opened.tiled);
   SetFileName(std::move(path));
   return true;
 }

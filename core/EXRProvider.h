@@ -1,5 +1,6 @@
 // The image source over a tiled, mip-mapped OpenEXR file. Level sizes and tile counts
-// are the file's own, so files of either level rounding sample correctly.
+// are the file's own, so files of either level rounding sample correctly. The file is
+// opened once and every read goes through that opening.
 #pragma once
 #include <ImfForward.h>
 
@@ -9,6 +10,8 @@
 
 #include "core/ImageProvider.h"
 
+class SourceFile;
+class SourceFileStream;
 
 class EXRProvider : public ImageProvider {
  public:
@@ -17,8 +20,9 @@ class EXRProvider : public ImageProvider {
   explicit EXRProvider(std::string path);
   ~EXRProvider() override;
 
-  // A complete, single-part, flat, tiled OpenEXR file with mip-mapped levels. Exceptions
-  // of the library (unreadable or damaged file) pass to the caller.
+  // A complete, single-part, flat, tiled OpenEXR file with mip-mapped levels, and a
+  // regular file (anything else is refused before it is read). Exceptions of the library
+  // (unreadable or damaged file) pass to the caller.
   static bool Accept(std::string path);
 
   bool Open(std::string path) override;
@@ -38,6 +42,9 @@ class EXRProvider : public ImageProvider {
   bool IsOpen() const { return file_ != nullptr; }
 
  private:
+  // The file is opened once; everything of this source reads it through file_.
+  std::shared_ptr<SourceFile> source_;
+  std::unique_ptr<SourceFileStream> stream_;
   std::unique_ptr<Imf::TiledInputFile> file_;
   int originX_ = 0;  // data-window origin: level pixel (originX_, originY_) is sample (0, 0)
   int originY_ = 0;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/MemoryCharges.h"
 #include "core/Pixel.h"
 #include "framework/Nameable.h"
 
@@ -214,7 +215,7 @@ class BaseImage {
   // getChannel, with null instead of the range error.
   ImageChannel* GetChannel(int index) const;
   virtual int GetNumChannels() const = 0;
-  virtual std::uint64_t MemoryUsed() const { return 8; }
+  virtual std::uint64_t MemoryUsed() const { return MemoryCharge::kImageBuffer; }
 
  protected:
   int width_ = 0;

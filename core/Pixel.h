@@ -1,8 +1,10 @@
 // Sample types of image channels and the one fixed conversion between any two of them.
 // Reads and writes use the same formulas, so both directions of a pair agree. The scale:
-// 1.0 is 255 as unsigned char, 32640 (255 x 128) as short and 2139095040 (255 x 2^23) as
-// int written from float or half; int reads back through 1/2122416000 (32640 x 65025),
-// so an int written from 1.0 reads as 1.0078585.
+// 1.0 is 255 as unsigned char and 32640 (255 x 128) as short. An int sample holds the 32
+// bits of an OpenEXR UINT (an id, a mask, a count): as float or half it is its unsigned
+// value (2^31 and above included), and a float or half written into it is truncated to
+// an unsigned 32-bit value. Between the integer types the shifts of the 255 x 2^23 scale
+// stay (unsigned char u is u x 2^23 as int).
 #pragma once
 #include <Imath/half.h>
 
@@ -17,7 +19,7 @@ namespace Pixel {
 enum Type : std::int32_t {
   UChar = 0,  // unsigned char
   Short = 1,  // signed 16-bit
-  Int = 2,    // signed 32-bit, read from OpenEXR UINT
+  Int = 2,    // 32-bit, the bits of an OpenEXR UINT (an unsigned value)
   None = 3,   // no samples: the channel has no store
   Half = 4,   // OpenEXR HALF
   Float = 5,  // OpenEXR FLOAT
@@ -36,10 +38,9 @@ inline constexpr Type TypeOf<half> = Half;
 template <>
 inline constexpr Type TypeOf<float> = Float;
 
-// Single-precision factors nearest to 1/255, 1/32640 and 1/2122416000.
+// Single-precision factors nearest to 1/255 and 1/32640.
 inline constexpr float kUCharToFloat = static_cast<float>(1.0 / 255.0);
 inline constexpr float kShortToFloat = static_cast<float>(1.0 / 32640.0);
-inline constexpr float kIntToFloat = static_cast<float>(1.0 / 2122416000.0);
 
 namespace detail {
 
@@ -64,8 +65,10 @@ To fromFloat(float x) {
     return static_cast<short>(truncScaled(x, -256.0, 255.0) * 128);
   } else {
     static_assert(std::is_same_v<To, int>);
-    // -256 x 2^23 is the smallest int, 255 x 2^23 the value of 1.0.
-    return truncScaled(x, -256.0, 255.0) * (1 << 23);
+    // The unsigned value, truncated toward zero and kept within 0 .. 2^32 - 1; NaN gives 0.
+    const double d = static_cast<double>(x);
+    if (!(d > 0.0)) return 0;
+    return static_cast<int>(static_cast<std::uint32_t>(std::min(d, 4294967295.0)));
   }
 }
 
@@ -86,7 +89,7 @@ To Convert(From v) {
     else if constexpr (std::is_same_v<From, short>)
       return static_cast<float>(v) * kShortToFloat;
     else
-      return static_cast<float>(v) * kIntToFloat;
+      return static_cast<float>(static_cast<std::uint32_t>(v));
   } else if constexpr (std::is_same_v<To, half>) {
     return half(Convert<float>(v));
   } else if constexpr (std::is_same_v<From, unsigned char>) {

@@ -1,14 +1,13 @@
-// The sampler's fixed arithmetic: level choice and blend weight from a spot size, the
-// uniform cubic B-spline kernel of the finest level's filter, and both filters' sums over
-// a block of four channels of halves.
+// The sampler's fixed arithmetic: level choice and blend weight from a spot size and the
+// uniform cubic B-spline kernel of the finest level's filter. The filters' sums over a
+// block of four channels of halves are in HalfKernels.h.
 #pragma once
-#include <Imath/half.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
 
+#include "core/HalfKernels.h"
 #include "core/UVPoint.h"
 
 // The levels a spot reads: lo, and hi with weight w when the spot falls between two.
@@ -61,34 +60,4 @@ inline double CubicBSpline(double t) {
   if (d < 1.0) return (3.0 * d * d * d - 6.0 * d * d + 4.0) * kSixth;
   if (d <= 2.0) return (-d * d * d + 6.0 * d * d - 12.0 * d + 8.0) * kSixth;
   return 0.0;
-}
-
-// The bilinear sum of four channels of halves over a 2 x 2 block: with p = planes[c] +
-// offset, out[c] = w[1] p[1] + w[0] p[0] + w[2] p[stride] + w[3] p[stride + 1] in single
-// precision, in that order; w holds the weights of (x, y), (x + 1, y), (x, y + 1) and
-// (x + 1, y + 1). BilerpHalves4 converts through Imath; the F16C form gives the same
-// bits and may run only where CpuHasF16C() holds.
-void BilerpHalves4(const half* const* planes, std::size_t offset, std::size_t stride, const float* w, float* out);
-void BilerpHalves4F16C(const half* const* planes, std::size_t offset, std::size_t stride, const float* w, float* out);
-
-// The bicubic sums of four channels of halves over a 4 x 4 block: with p = planes[c] +
-// offset, out[c] = (float) of the double sum, from 0, over rows j then columns i of
-// w[4 j + i] x p[j stride + i]. The two forms as for BilerpHalves4.
-void BicubicHalves4(const half* const* planes, std::size_t offset, std::size_t stride, const double* w, float* out);
-void BicubicHalves4F16C(const half* const* planes, std::size_t offset, std::size_t stride, const double* w,
-                        float* out);
-
-// Whether the processor and the system run F16C instructions.
-bool CpuHasF16C();
-
-// The forms of the half kernels this processor runs, chosen on first use (so that no
-// order of static initialisation can see them unset).
-struct HalfKernels {
-  void (*bilerp)(const half* const* planes, std::size_t offset, std::size_t stride, const float* w, float* out);
-  void (*bicubic)(const half* const* planes, std::size_t offset, std::size_t stride, const double* w, float* out);
-};
-inline const HalfKernels& FastHalfKernels() {
-  static const HalfKernels kernels = CpuHasF16C() ? HalfKernels{BilerpHalves4F16C, BicubicHalves4F16C}
-                                                  : HalfKernels{BilerpHalves4, BicubicHalves4};
-  return kernels;
 }

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "core/MemoryCharges.h"
+
 SimpleImage::~SimpleImage() { Empty(); }
 
 void SimpleImage::SetDimension(int width, int height) {
@@ -29,11 +31,11 @@ void SimpleImage::Clear() {
 }
 
 std::uint64_t SimpleImage::MemoryUsed() const {
-  std::uint64_t bytes = 8;
+  std::uint64_t bytes = MemoryCharge::kImageBuffer;
   for (const ImageChannel* channel : channels_) {
     const BaseImageChannel* store = channel->GetStore();
     if (!store) {
-      bytes += 8;
+      bytes += MemoryCharge::kEmptyChannel;
       continue;
     }
     std::uint64_t sampleBytes = 1;
@@ -45,7 +47,7 @@ std::uint64_t SimpleImage::MemoryUsed() const {
       default: break;
     }
     bytes += static_cast<std::uint64_t>(store->GetWidth()) * static_cast<std::uint64_t>(store->GetHeight()) *
-                 sampleBytes + 16;
+                 sampleBytes + MemoryCharge::kChannel;
   }
   return bytes;
 }

@@ -1,17 +1,22 @@
 // One resolution level of a core image: a table of tile slots filled on first touch.
-// Hits take no lock and allocate nothing: a slot is a std::atomic<DynamicTile*> read with
-// acquire, and a tile is published with release only after its samples were read, so a
-// thread that sees the pointer sees the pixels. Misses take the level lock and check the
-// slot again, so two threads missing one tile read it once. The eviction pass, the purge
-// and destruction must not overlap sampling of the same image. The level lock guards the
-// loading and releasing of tiles; it is taken under the image lock and before the
-// provider lock.
+// A slot is empty, being read, failed, or holds a tile. Hits take no lock and allocate
+// nothing: a slot is a std::atomic<DynamicTile*> read with acquire, and a tile is
+// published with release only after its samples were read, so a thread that sees the
+// pointer sees the pixels. A miss claims the empty slot (compare-and-swap to "being
+// read") and reads the tile without any lock, so misses of different tiles read at the
+// same time; a thread missing a slot that is being read waits for that read and then
+// uses its tile, so every tile is read once. A tile that cannot be read leaves its slot
+// failed until the next eviction pass: its samples read as zeros. Tiles taken out of
+// their slots (pass, purge) go to the image's retired list, never straight to the
+// allocator: a render thread may still be reading them (zantoCoreImage.h). The level lock
+// serialises the passes and purges of this level; misses and hits do not take it.
 #pragma once
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/Cacheable.h"
 #include "core/ChannelGroup.h"
@@ -21,6 +26,7 @@
 #include "core/Wrap.h"
 #include "framework/CriticalSection.h"
 
+class ImageProvider;
 class zantoCoreImage;
 
 // The sampler fetches at most this many values per texel: no Integrate form reads more.
@@ -30,20 +36,30 @@ class TileSet : public Cacheable, public krv::CriticalSection {
  public:
   // Level `level` of the image's source; the image must have a source.
   TileSet(zantoCoreImage* image, int level);
+  // Level `level` of `source`, a source the image is about to take (not owned).
+  TileSet(zantoCoreImage* image, ImageProvider* source, int level);
+  // Frees every tile in the slots at once: only when nothing samples the level any more.
   ~TileSet() override;
 
-  // The eviction pass: releases the tiles not used since the previous pass and clears
-  // the used marks of the others. True when no tile is left.
+  // The eviction pass: takes out the tiles not used since the previous pass (clearing
+  // the used marks of the others) and every failed mark; true when no tile is left.
+  // Flush() hands the tiles to the image's retired list, TakeUnused to `taken`.
   bool Flush() override;
-  // Releases every tile whatever its mark.
+  bool TakeUnused(std::vector<DynamicTile*>& taken);
+  // Takes out every tile whatever its mark, and every failed mark; slots being read are
+  // left to their readers. Purge() hands the tiles to the image's retired list.
   bool Purge() override;
-  // 88 + the loaded tiles' usedMemory(), under the level lock.
+  void TakeAll(std::vector<DynamicTile*>& taken);
+  // 88 + the loaded tiles' usedMemory(); takes no lock.
   std::uint64_t usedMemory() const;
+  // Whether a tile read into this level is under way.
+  bool IsReading() const { return reading_.load(std::memory_order_acquire) != 0; }
 
   // out[i] = sample (x, y) of the image channel named by the group's index i, i < n,
-  // for 0 <= x < level width, 0 <= y < level height. Loads the tile on a miss; a tile
-  // that cannot be read throws (nothing is cached) and an image without a source reads
-  // zeros.
+  // for 0 <= x < level width, 0 <= y < level height. Loads the tile on a miss. A tile
+  // that cannot be read is marked failed and reads zeros until the next pass; the first
+  // such failure of the image in a frame throws, naming the file, level and tile. A
+  // source that has nothing to read from gives zeros and caches nothing.
   void getTexel(float* out, int x, int y, const ChannelGroup* group, int n) const;
 
   // The sampling operations. Points given by reference are texture coordinates (but for
@@ -51,6 +67,8 @@ class TileSet : public Cacheable, public krv::CriticalSection {
   // kMaxGroupValues). Each returns the coverage.
   // Level 0 reads bicubically, the others bilinearly.
   float getBiLerpTexel(UVPoint& point, const ChannelGroup* group, float* out, CI_Tile wrapU, CI_Tile wrapV) const;
+  // Far out along a repeated or mirrored axis (2^23 texels and beyond) the position is
+  // first moved by whole periods into the level (WrapFarPosition).
   float getBiLerpLocalTexel(UVPoint position, const ChannelGroup* group, float* out, CI_Tile wrapU,
                             CI_Tile wrapV) const;
   float getBiCubicLocalTexel(UVPoint position, const ChannelGroup* group, float* out, CI_Tile wrapU,
@@ -70,8 +88,11 @@ class TileSet : public Cacheable, public krv::CriticalSection {
   int GetLevelHeight() const { return levelHeight_; }
   int GetTilesAcross() const { return tilesAcross_; }
   int GetTilesDown() const { return tilesDown_; }
-  // The loaded tile of that slot, or null. Not for render threads during a pass.
+  // The loaded tile of that slot, or null (also while it is read or failed). Not for
+  // render threads during a pass.
   const DynamicTile* GetTile(int column, int row) const;
+  // Whether the slot is marked failed.
+  bool IsFailed(int column, int row) const;
 
  private:
   // The last tile a filter read: neighbouring texels usually share it.
@@ -119,11 +140,21 @@ class TileSet : public Cacheable, public krv::CriticalSection {
   static void readTexel(const BaseImageChannel* const* stores, int localX, int localY, int n, float* out) {
     for (int i = 0; i < n; ++i) out[i] = stores[i] ? ReadFloat(*stores[i], localX, localY) : 0.0f;
   }
-  DynamicTile* loadTile(int column, int row, std::size_t slot) const;
-  void releaseAll(bool unusedOnly, bool& allReleased);
+  // What a slot holds while its tile is being read: no tile's address.
+  static DynamicTile* reading() { return reinterpret_cast<DynamicTile*>(std::uintptr_t{1}); }
+  // A slot holding a tile (loaded or the failed mark), as opposed to empty or being read.
+  static bool holdsTile(const DynamicTile* slot) { return reinterpret_cast<std::uintptr_t>(slot) > 1; }
+  // The miss: the slot's tile once it is read (the failed mark when the read failed),
+  // or null when the source had nothing to read from.
+  const DynamicTile* loadTile(int column, int row, std::size_t slot) const;
+  // Reads the tile into a new one; throws what the source throws.
+  std::unique_ptr<DynamicTile> readTile(int column, int row) const;
+  bool takeTiles(bool unusedOnly, std::vector<DynamicTile*>& taken);
+  std::atomic<DynamicTile*>* slotAt(int column, int row) const;
 
   std::unique_ptr<std::atomic<DynamicTile*>[]> slots_;
   zantoCoreImage* image_;
+  ImageProvider* source_;
   int level_;
   int tilesAcross_ = 0;
   int tilesDown_ = 0;
@@ -134,6 +165,10 @@ class TileSet : public Cacheable, public krv::CriticalSection {
   int tileHeight_ = 1;
   int tileShiftX_ = -1;  // log2 of a power-of-two tile width, else -1
   int tileShiftY_ = -1;
+  // The failed mark: a tile without channels, so its samples read as zeros.
+  DynamicTile failed_{0, 0};
+  mutable std::atomic<std::uint64_t> tileBytes_{0};  // usedMemory() of the tiles in the slots
+  mutable std::atomic<int> reading_{0};             // tile reads under way
 };
 
 inline void TileSet::locate(int x, int y, int& column, int& row, int& localX, int& localY) const {
@@ -157,7 +192,7 @@ inline const DynamicTile* TileSet::tileAt(int column, int row) const {
   const std::size_t slot = static_cast<std::size_t>(row) * static_cast<std::size_t>(tilesAcross_) +
                            static_cast<std::size_t>(column);
   const DynamicTile* tile = slots_[slot].load(std::memory_order_acquire);
-  if (!tile) tile = loadTile(column, row, slot);
+  if (!holdsTile(tile)) tile = loadTile(column, row, slot);
   if (tile) tile->Used(true);
   return tile;
 }
@@ -179,6 +214,8 @@ inline float TileSet::getBiLerpTexel(UVPoint& point, const ChannelGroup* group, 
 // call alone cost about 5% of a lookup there); the rest of the rule is getBiLerpWrapped.
 [[gnu::always_inline]] inline float TileSet::getBiLerpLocalTexel(UVPoint position, const ChannelGroup* group,
                                                                  float* out, CI_Tile wrapU, CI_Tile wrapV) const {
+  position.u = WrapFarPosition(position.u, levelWidth_, wrapU);
+  position.v = WrapFarPosition(position.v, levelHeight_, wrapV);
   if (UsableTexelPosition(position)) {
     const int x = FloorToInt(position.u), y = FloorToInt(position.v);
     const float fx = static_cast<float>(position.u) - static_cast<float>(x);

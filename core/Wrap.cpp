@@ -49,3 +49,23 @@ bool Wrap(int& c, int lo, int hi, CI_Tile mode) {
   if (index < 0 || index > 4) return false;
   return wrapFuncs[index](c, lo, hi);
 }
+
+double WrapFarTexelPosition(double t, int n, CI_Tile mode) {
+  if (!(std::fabs(t) >= kFarTexelPosition && std::fabs(t) < kMaxWrappedTexelPosition) || n < 1) return t;
+  double period;
+  if (n == 1)
+    period = 1.0;
+  else if (mode == CI_Repeat)
+    period = n;
+  else if (mode == CI_Mirror)
+    period = 2.0 * (static_cast<double>(n) - 1.0);
+  else
+    return t;
+  // t and the multiple of the period are whole multiples of t's last place, and the
+  // difference is smaller than both: the subtraction is exact.
+  double r = t - std::floor(t / period) * period;
+  if (r < 0.0) r += period;
+  if (r >= period) r -= period;
+  return r;
+}
+

@@ -37,3 +37,21 @@ inline bool WrapTexel(int& c, int n, CI_Tile mode) {
   if (c >= 0 && c < n) return true;
   return Wrap(c, 0, n - 1, mode);
 }
+
+// Texel positions from which a float no longer holds the fraction the filters' weights
+// need: 2^23.
+inline constexpr double kFarTexelPosition = 8388608.0;
+// Below 2^30: the positions the sampler reads at all (larger ones read nothing).
+inline constexpr double kMaxWrappedTexelPosition = 1073741824.0;
+
+// Texel position t on an axis of n texels moved by whole periods of the wrap mode (n for
+// repeat, 2 (n - 1) for mirror, 1 for a one-texel axis) into [0, period) when
+// 2^23 <= |t| < 2^30, exactly (in double); the texels every filter reads there, and so
+// its result, stay the same, and the float fraction keeps the weights in [0, 1]. Any
+// other position, and the other modes, are returned as they are.
+double WrapFarTexelPosition(double t, int n, CI_Tile mode);
+inline double WrapFarPosition(double t, int n, CI_Tile mode) {
+  const double magnitude = t < 0 ? -t : t;
+  return magnitude >= kFarTexelPosition ? WrapFarTexelPosition(t, n, mode) : t;
+}
+

@@ -266,7 +266,7 @@ TEST_F(EXRProviderTest, ReadPixmapOfAWindowOffTheOrigin) {
     for (int x = 0; x < 10; ++x)
       for (int c = 0; c < 2; ++c) {
         const float value = testimg::defaultValue(c, 1, 2 * x, 2 * y);
-        // The unsigned int channel reads through the int store's scale.
+        // The unsigned int channel reads as its value.
         const float expected = c == 0 ? value : Pixel::Convert<float>(static_cast<int>(value));
         ASSERT_EQ(pixels[static_cast<std::size_t>((y * 10 + x) * 2 + c)], expected) << x << ", " << y << " channel " << c;
       }

@@ -19,7 +19,9 @@ void writeAs(BaseImageChannel& store, Pixel::Type from, double v) {
   switch (from) {
     case Pixel::UChar: store.WritePixel(static_cast<unsigned char>(v), 0, 0); break;
     case Pixel::Short: store.WritePixel(static_cast<short>(v), 0, 0); break;
-    case Pixel::Int: store.WritePixel(static_cast<int>(v), 0, 0); break;
+    case Pixel::Int:  // the 32 bits of v (values of 2^31 and above as the unsigned ones)
+      store.WritePixel(static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(v))), 0, 0);
+      break;
     case Pixel::Half: store.WritePixel(half(static_cast<float>(v)), 0, 0); break;
     case Pixel::Float: store.WritePixel(static_cast<float>(v), 0, 0); break;
     default: FAIL();
@@ -67,34 +69,43 @@ const ConversionRow kConversions[] = {
     {Pixel::Float, kInf, Pixel::UChar, 255},
     {Pixel::Float, -kInf, Pixel::UChar, 0},
     {Pixel::Half, 1.0, Pixel::UChar, 255},
-    // float to short and int: truncate(x x 255) x 128 or x 2^23.
+    // float to short: truncate(x x 255) x 128.
     {Pixel::Float, 1.0, Pixel::Short, 32640},
     {Pixel::Float, 1.0039, Pixel::Short, 32640},
     {Pixel::Float, -0.5, Pixel::Short, static_cast<std::uint16_t>(-16256)},
     {Pixel::Half, 0.5, Pixel::Short, 16256},
-    {Pixel::Float, 1.0, Pixel::Int, 2139095040u},
-    {Pixel::Float, -1.0, Pixel::Int, static_cast<std::uint32_t>(-2139095040)},
+    // float to int (an unsigned 32-bit value): truncated toward zero.
+    {Pixel::Float, 1.0, Pixel::Int, 1},
+    {Pixel::Float, 41.9, Pixel::Int, 41},
+    {Pixel::Float, 3000000000.0, Pixel::Int, 3000000000u},
+    {Pixel::Half, 2048.0, Pixel::Int, 2048},
     // Out of range and non-finite: clamped, NaN gives 0 (no undefined conversion).
     {Pixel::Float, 2.0, Pixel::Short, 32640},
     {Pixel::Float, kNaN, Pixel::Short, 0},
     {Pixel::Float, -kInf, Pixel::Short, static_cast<std::uint16_t>(-32768)},
-    {Pixel::Float, 1e30, Pixel::Int, 2139095040u},
+    {Pixel::Float, 1e30, Pixel::Int, 0xFFFFFFFFu},
+    {Pixel::Float, -1.0, Pixel::Int, 0},
     {Pixel::Float, kNaN, Pixel::Int, 0},
-    {Pixel::Float, -kInf, Pixel::Int, 0x80000000u},
-    {Pixel::Half, kInf, Pixel::Int, 2139095040u},
+    {Pixel::Float, -kInf, Pixel::Int, 0},
+    {Pixel::Half, kInf, Pixel::Int, 0xFFFFFFFFu},
     // To float: times the single-precision factor nearest 1/n.
     {Pixel::Short, 32640, Pixel::Float, 0x3f800000u},
     {Pixel::Short, 255, Pixel::Float, 0x3c000000u},  // 255 / 32640 = 0.0078125
     {Pixel::Short, -16256, Pixel::Float, 0xbefeff00u},
     {Pixel::UChar, 255, Pixel::Float, 0x3f800000u},
     {Pixel::UChar, 1, Pixel::Float, 0x3b808081u},
-    {Pixel::Int, 2139095040, Pixel::Float, 0x3f810182u},  // 1.0078585
+    // int to float: the unsigned value the file holds (an id or mask channel).
+    {Pixel::Int, 7, Pixel::Float, 0x40e00000u},                   // 7.0
+    {Pixel::Int, 0x80000000u, Pixel::Float, 0x4f000000u},         // 2^31, not negative
+    {Pixel::Int, 0xFFFFFFFFu, Pixel::Float, 0x4f800000u},         // 2^32 - 1 rounds to 2^32
+    {Pixel::Int, 2139095040, Pixel::Float, 0x4eff0000u},          // 255 x 2^23 as it is
     // Between half and float.
     {Pixel::Half, 0.1, Pixel::Float, 0x3dccc000u},  // the exact value of half(0.1)
     {Pixel::Float, 0.1, Pixel::Half, 0x2e66},
     {Pixel::UChar, 255, Pixel::Half, 0x3c00},
     {Pixel::Short, 255, Pixel::Half, 0x2000},
-    {Pixel::Int, 2139095040, Pixel::Half, 0x3c08},
+    {Pixel::Int, 1, Pixel::Half, 0x3c00},
+    {Pixel::Int, 70000, Pixel::Half, 0x7c00},  // beyond half's range: infinity
     // Between the integer types: unscaled widening from unsigned char to short, shifts.
     {Pixel::UChar, 255, Pixel::Short, 255},
     {Pixel::UChar, 1, Pixel::Int, 8388608},

@@ -207,9 +207,11 @@ TEST(SamplerFastPath, InTileReadsMatchTheRuleOnRealFiles) {
 }
 
 // Four channels of halves, 2 x 2 and 4 x 4, every half value at every position: the
-// portable and the F16C kernels agree bit for bit, and with the scalar sums.
+// portable kernels give the scalar sums, and on x86-64 the SSE and F16C kernels agree
+// with them bit for bit (NaN payloads included, against the SSE form).
 TEST(SamplerFastPath, HalfKernelsAgreeOnEveryHalf) {
   const bool f16c = CpuHasF16C();
+  const auto sameResult = [](float a, float b) { return sameBits(a, b) || (std::isnan(a) && std::isnan(b)); };
   constexpr std::size_t kStride = 5;
   std::vector<half> samples(4 * 4 * kStride);
   const half* planes[4];
@@ -238,11 +240,16 @@ TEST(SamplerFastPath, HalfKernelsAgreeOnEveryHalf) {
         // Which of two NaNs comes out is the compiler's choice in the scalar form.
         mismatches += !sameBits(portable[c], scalar[c]) && !(std::isnan(portable[c]) && std::isnan(scalar[c]));
       }
+#if defined(__x86_64__)
+      float sse[4];
+      BilerpHalves4SSE(planes, 0, kStride, w, sse);
+      for (int c = 0; c < 4; ++c) mismatches += !sameResult(sse[c], portable[c]);
       if (f16c) {
         float fast[4];
         BilerpHalves4F16C(planes, 0, kStride, w, fast);
-        mismatches += std::memcmp(fast, portable, sizeof fast) != 0;
+        mismatches += std::memcmp(fast, sse, sizeof fast) != 0;
       }
+#endif
     }
     float portable[4];
     BicubicHalves4(planes, 0, kStride, cubicWeights, portable);
@@ -255,11 +262,16 @@ TEST(SamplerFastPath, HalfKernelsAgreeOnEveryHalf) {
       const float scalar = static_cast<float>(sum);
       mismatches += !sameBits(portable[c], scalar) && !(std::isnan(portable[c]) && std::isnan(scalar));
     }
+#if defined(__x86_64__)
+    float sse[4];
+    BicubicHalves4SSE(planes, 0, kStride, cubicWeights, sse);
+    for (int c = 0; c < 4; ++c) mismatches += !sameResult(sse[c], portable[c]);
     if (f16c) {
       float fast[4];
       BicubicHalves4F16C(planes, 0, kStride, cubicWeights, fast);
-      mismatches += std::memcmp(fast, portable, sizeof fast) != 0;
+      mismatches += std::memcmp(fast, sse, sizeof fast) != 0;
     }
+#endif
   }
   EXPECT_EQ(mismatches, 0);
   if (!f16c) GTEST_SKIP() << "no F16C on this processor: only the portable kernels were compared";

@@ -382,3 +382,116 @@ TEST(SamplerTiles, TileBoundariesDoNotChangeResults) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FarCase {
+  double t;
+  int n;
+  CI_Tile mode;
+  double expected;
+};
+
+TEST(Wrap, FarPositionsMoveByWholePeriods) {
+  const double far = kFarTexelPosition;
+  const FarCase cases[] = {
+      // Below 2^23 nothing moves, in any mode.
+      {far - 0.75, 64, CI_Repeat, far - 0.75},      {-(far - 0.5), 64, CI_Mirror, -(far - 0.5)},
+      {12.25, 64, CI_Repeat, 12.25},                {-3.5, 5, CI_Mirror, -3.5},
+      // Repeat: the period is the level size; mirror: twice (size - 1).
+      {far + 0.25, 64, CI_Repeat, 0.25},            {far + 63.5, 64, CI_Repeat, 63.5},
+      {-far - 0.25, 64, CI_Repeat, 63.75},          {3.0 * far + 10.5, 48, CI_Repeat, std::fmod(3.0 * far + 10.5, 48.0)},
+      {far + 0.25, 64, CI_Mirror, std::fmod(far + 0.25, 126.0)},
+      {-far - 3.0, 5, CI_Mirror, 5.0},
+      {far + 0.5, 1, CI_Edge, 0.5},                 // one texel: every position reads it
+      // Edge and reset keep the position; 2^30 and beyond read nothing anyway.
+      {far + 0.25, 64, CI_Edge, far + 0.25},        {far + 0.25, 64, CI_Reset, far + 0.25},
+      {1073741824.5, 64, CI_Repeat, 1073741824.5},  {kNaN, 64, CI_Repeat, kNaN},
+  };
+  for (const FarCase& c : cases) {
+    const double got = WrapFarTexelPosition(c.t, c.n, c.mode);
+    if (std::isnan(c.expected))
+      EXPECT_TRUE(std::isnan(got));
+    else
+      EXPECT_EQ(got, c.expected) << "t " << c.t << " n " << c.n << " mode " << c.mode;
+  }
+}
+
+// Far out along a repeated or mirrored axis the filters read what they read a whole number
+// of periods nearer, bit for bit, with weights in [0, 1] (before, the float fraction
+// broke down there: weights of -1 and 2).
+TEST(Wrap, FarOutFiltersReadAsNearBy) {
+  const auto value = [](int, int level, int x, int y) { return static_cast<float>((x * 7 + y * 3 + level) % 10); };
+  MemoryImage m(64, 32, 16, 7, {{"Y", Pixel::Float}}, value);
+  const ChannelGroup* y = m.source->GetLayers(false)[0][0].get();
+  const TileSet& finest = *m.image.GetLevel(0);  // 64 x 32, bicubic
+  const TileSet& second = *m.image.GetLevel(1);  // 32 x 16, bilinear
+  int compared = 0;
+  for (CI_Tile mode : {CI_Repeat, CI_Mirror})
+    for (double periods : {131073.0, 262145.0 * 3.0, 8388609.0, -131073.0, -4194305.0})
+      for (double fraction : {0.25, 0.703125, 13.5, 30.9375}) {  // exact at 2^29 too
+        for (const TileSet* level : {&finest, &second}) {
+          const int w = level->GetLevelWidth(), h = level->GetLevelHeight();
+          const double pu = mode == CI_Repeat ? w : 2.0 * (w - 1), pv = mode == CI_Repeat ? h : 2.0 * (h - 1);
+          const double farU = std::floor(periods * 64.0 / pu) * pu, farV = std::floor(periods * 64.0 / pv) * pv;
+          if (std::fabs(farU) >= kMaxWrappedTexelPosition - 64 || std::fabs(farV) >= kMaxWrappedTexelPosition - 64 ||
+              std::fabs(farU) < kFarTexelPosition + 64 || std::fabs(farV) < kFarTexelPosition + 64)
+            continue;
+          // Whole periods along one axis at a time (below 2^23 the other would keep its
+          // coarse float fraction).
+          const UVPoint nearPoint(fraction, fraction / 2);
+          for (const UVPoint& farPoint : {UVPoint(farU + fraction, fraction / 2), UVPoint(fraction, farV + fraction / 2)}) {
+            float a = -1, b = -2;
+            const float ka = level == &finest ? level->getBiCubicLocalTexel(farPoint, y, &a, mode, mode)
+                                              : level->getBiLerpLocalTexel(farPoint, y, &a, mode, mode);
+            const float kb = level == &finest ? level->getBiCubicLocalTexel(nearPoint, y, &b, mode, mode)
+                                              : level->getBiLerpLocalTexel(nearPoint, y, &b, mode, mode);
+            EXPECT_EQ(ka, kb) << "u " << farPoint.u << " v " << farPoint.v;
+            EXPECT_EQ(a, b) << "u " << farPoint.u << " v " << farPoint.v << " mode " << mode;
+            EXPECT_TRUE(a >= 0.0f && a <= 9.0f) << a;
+            ++compared;
+          }
+        }
+      }
+  EXPECT_GT(compared, 40);
+  // Through the image: a texture coordinate 2^20 images to the right reads as u itself.
+  float near[4], far[4], alpha = 0;
+  const double u = 0.3, v = 0.55, size = 2.0 / 64;  // level 1 exactly
+  EXPECT_EQ(m.image.EvaluateSpot(UVPoint(u, v), size, size, 0.0, y, near, alpha, CI_Repeat, CI_Repeat), 1.0f);
+  EXPECT_EQ(m.image.EvaluateSpot(UVPoint(u + 1048576.0, v), size, size, 0.0, y, far, alpha, CI_Repeat, CI_Repeat),
+            1.0f);
+  EXPECT_EQ(far[0], near[0]);
+}
+
+// An OpenEXR UINT channel (an object id, a mask) samples as the values the file holds,
+// 2^31 and above included.
+TEST(SamplerValues, UnsignedIntegerChannelsReadAsTheirValues) {
+  testimg::TempDir dir;
+  testimg::ExrLayout layout;
+  layout.width = layout.height = 32;
+  layout.tileWidth = layout.tileHeight = 16;
+  layout.channels = {{"id", Imf::UINT}};
+  const auto id = [](int, int level, int x, int y) {
+    return static_cast<float>(level == 1 && x == 5 && y == 6 ? 4000000000.0 : 1000.0 * y + x + 7.0);
+  };
+  const std::string path = dir / "ids.exr";
+  testimg::writeTiled(path, layout, id);
+  zantoCoreImage image(path.c_str());
+  ASSERT_NE(image.GetSource(), nullptr);
+  const ChannelGroup* group = image.GetSource()->GetLayers(false)[0][0].get();
+  ASSERT_EQ(group->GetName(), "id");
+  float colour[4] = {}, alpha = 0;
+  const double level1 = 2.0 / 32;  // one level-1 texel: read bilinearly, at a centre exactly that texel
+  EXPECT_EQ(image.EvaluateSpot(centre(5, 6, 16, 16), level1, level1, 0.0, group, colour, alpha, CI_Reset, CI_Reset),
+            1.0f);
+  EXPECT_EQ(colour[0], 4000000000.0f);
+  EXPECT_EQ(image.EvaluateSpot(centre(3, 9, 16, 16), level1, level1, 0.0, group, colour, alpha, CI_Reset, CI_Reset),
+            1.0f);
+  EXPECT_EQ(colour[0], 9010.0f);
+  EXPECT_EQ(alpha, 9010.0f);
+  float texel = 0;
+  image.GetLevel(0)->getTexel(&texel, 31, 30, group, 1);
+  EXPECT_EQ(texel, 30038.0f);
+}
+
+}  // namespace

@@ -261,6 +261,12 @@ class MemoryProvider : public ImageProvider {
     std::unique_lock<std::mutex> lock(mutex_);
     waitingChanged_.wait(lock, [&] { return waiting_ >= n; });
   }
+  // The same, giving up after `timeout`; whether n reads were waiting.
+  template <class Duration>
+  bool awaitWaitingFor(int n, Duration timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return waitingChanged_.wait_for(lock, timeout, [&] { return waiting_ >= n; });
+  }
   void failTile(int tileX, int tileY, int level) {
     std::lock_guard<std::mutex> lock(mutex_);
     failTile_ = {tileX, tileY, level};

@@ -1,10 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <future>
 #include <thread>
 
 #include "TestImages.h"
+#include "core/MemoryCharges.h"
 #include "core/Pixmap.h"
 #include "core/zantoCoreImage.h"
 
@@ -103,6 +109,25 @@ TEST(TileCache, TwoThreadsMissingOneTileReadItOnce) {
   EXPECT_EQ(second, testimg::defaultValue(0, 0, 71, 6));
 }
 
+TEST(TileCache, MissesOfDifferentTilesReadAtTheSameTime) {
+  MemoryImage m(256, 256, 64, 9, {{"Y", Pixel::Float}});
+  m.source->closeGate();
+  float values[3] = {-1, -1, -1};
+  std::thread a([&] { values[0] = m.texel(0, 70, 5); });     // level 0, tile (1, 0)
+  std::thread b([&] { values[1] = m.texel(0, 200, 200); });  // level 0, tile (3, 3)
+  std::thread c([&] { values[2] = m.texel(2, 1, 1); });      // level 2
+  const bool together = m.source->awaitWaitingFor(3, 10s);
+  m.source->openGate();
+  a.join();
+  b.join();
+  c.join();
+  ASSERT_TRUE(together) << "a miss waited for another miss's read";
+  EXPECT_EQ(values[0], testimg::defaultValue(0, 0, 70, 5));
+  EXPECT_EQ(values[1], testimg::defaultValue(0, 0, 200, 200));
+  EXPECT_EQ(values[2], testimg::defaultValue(0, 2, 1, 1));
+  EXPECT_EQ(m.source->reads.load(), 3);
+}
+
 TEST(TileCache, HitsTakeNoLockWhileAMissIsLoading) {
   MemoryImage m(256, 256, 64, 9, {{"Y", Pixel::Float}});
   m.texel(0, 0, 0);  // tile (0, 0) loaded
@@ -117,7 +142,10 @@ TEST(TileCache, HitsTakeNoLockWhileAMissIsLoading) {
   EXPECT_EQ(hit.get(), testimg::defaultValue(0, 0, 3, 4));
 }
 
-TEST(TileCache, AFailedReadCachesNothingReleasesTheLockAndIsRetried) {
+// A damaged tile is read once per frame: the first failure of the image in a frame
+// throws with the file, level and tile; the tile then samples as zeros with its full
+// coverage, and other damaged tiles of that frame fail silently, until the next pass.
+TEST(TileCache, ADamagedTileIsReadOncePerFrameAndReportedOnce) {
   MemoryImage m(256, 256, 64, 9, {{"Y", Pixel::Float}});
   m.source->failTile(1, 2, 0);
   try {
@@ -129,14 +157,33 @@ TEST(TileCache, AFailedReadCachesNothingReleasesTheLockAndIsRetried) {
     EXPECT_NE(message.find("level 0, tile 1, 2"), std::string::npos) << message;
     EXPECT_NE(message.find("damaged tile"), std::string::npos) << message;
   }
-  EXPECT_EQ(m.image.GetLevel(0)->GetTile(1, 2), nullptr);
-  // Another thread can take the level lock.
-  auto other = std::async(std::launch::async, [&] { return m.texel(0, 5, 5); });
-  ASSERT_EQ(other.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(other.get(), testimg::defaultValue(0, 0, 5, 5));
+  const TileSet& level = *m.image.GetLevel(0);
+  EXPECT_TRUE(level.IsFailed(1, 2));
+  EXPECT_EQ(level.GetTile(1, 2), nullptr);
+  EXPECT_EQ(m.texel(0, 70, 130), 0.0f);  // no second read, no second report
+  const ChannelGroup* y = m.image.GetSource()->GetLayers(false)[0][0].get();
+  float colour[4] = {-1, -1, -1, -1}, alpha = -1;
+  EXPECT_EQ(m.image.EvaluateSpot(UVPoint(100.0 / 256, 160.0 / 256), 2.0 / 256, 2.0 / 256, 0.0, y, colour, alpha,
+                                 CI_Reset, CI_Reset),
+            1.0f);  // level 1, whose tile is sound: full coverage...
+  m.source->failTile(0, 0, 1);
+  EXPECT_EQ(m.image.EvaluateSpot(UVPoint(10.0 / 256, 10.0 / 256), 2.0 / 256, 2.0 / 256, 0.0, y, colour, alpha,
+                                 CI_Repeat, CI_Repeat),
+            1.0f);  // ...and a second damaged tile: zeros with their coverage, no report this frame
+  EXPECT_EQ(colour[0], 0.0f);
+  EXPECT_EQ(m.texel(0, 5, 5), testimg::defaultValue(0, 0, 5, 5));
+  EXPECT_EQ(m.source->reads.load(), 4);
+  EXPECT_EQ(m.image.usedMemory(), MemoryCharge::FixedImage(9) + 2 * MemoryCharge::Tile(64, 64, 1, 4));
+
+  // The next frame tries again, and reports again.
+  m.source->failTile(1, 2, 0);
+  m.image.NewTime(1);
+  EXPECT_FALSE(level.IsFailed(1, 2));
+  EXPECT_THROW(m.texel(0, 64, 128), std::runtime_error);
+  m.image.NewTime(2);
   m.source->healTiles();
   EXPECT_EQ(m.texel(0, 64, 128), testimg::defaultValue(0, 0, 64, 128));
-  EXPECT_EQ(m.source->reads.load(), 3);
+  EXPECT_EQ(m.source->reads.load(), 6);
 }
 
 TEST(TileCache, AReadThatReportsFailureGivesZerosAndCachesNothing) {
@@ -229,8 +276,9 @@ TEST(TileCache, AReplaceWhoseLevelsCannotBeBuiltKeepsTheOldSource) {
   EXPECT_EQ(m.image.GetPreview().GetSource(), m.source);
   EXPECT_EQ(m.image.GetNumLevels(), 6);
   EXPECT_EQ(m.image.GetLevel(0)->GetLevelWidth(), 32);
-  EXPECT_EQ(m.image.usedMemory(), 128u + 6 * 8 + 6 * 88);  // the tiles went with the attempt
+  EXPECT_EQ(m.image.usedMemory(), MemoryCharge::FixedImage(6) + MemoryCharge::Tile(16, 16, 1, 4));  // and its tile
   EXPECT_EQ(m.texel(0, 20, 3), testimg::defaultValue(0, 0, 20, 3));
+  EXPECT_EQ(m.source->reads.load(), 1);
   EXPECT_EQ(m.texel(5, 0, 0), testimg::defaultValue(0, 5, 0, 0));
 }
 
@@ -350,6 +398,162 @@ TEST(TileCacheConcurrency, ManyThreadsSampleOneImage) {
       for (int column = 0; column < table.GetTilesAcross(); ++column) loaded += table.GetTile(column, row) != nullptr;
   }
   EXPECT_EQ(m.source->reads.load(), loaded);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TileCache, TakenTilesStayUntilAPassAfterTheGrace) {
+  MemoryImage m(64, 64, 16, 7, {{"Y", Pixel::Float}});
+  m.texel(0, 1, 1);
+  const DynamicTile* tile = m.image.GetLevel(0)->GetTile(0, 0);
+  ASSERT_NE(tile, nullptr);
+  const auto purged = std::chrono::steady_clock::now();
+  m.image.Purge(true);
+  EXPECT_EQ(m.image.usedMemory(), MemoryCharge::FixedImage(7));  // released, as the free-memory commands report
+  EXPECT_EQ(m.image.RetiredTiles(), 1u);
+  EXPECT_EQ(m.image.RetiredBytes(), MemoryCharge::Tile(16, 16, 1, 4));
+  m.image.NewTime(1);  // too soon: a render thread may still read it
+  EXPECT_EQ(ReadFloat(*tile->StoreAt(0), 1, 1), testimg::defaultValue(0, 0, 1, 1));
+  if (std::chrono::steady_clock::now() - purged < zantoCoreImage::kRetiredGrace) {
+    EXPECT_EQ(m.image.RetiredTiles(), 1u);
+  }
+  std::this_thread::sleep_for(zantoCoreImage::kRetiredGrace + 20ms);
+  m.image.NewTime(2);
+  EXPECT_EQ(m.image.RetiredTiles(), 0u);
+
+  // A replace retires the former source with its levels and tiles.
+  m.texel(0, 1, 1);
+  m.texel(3, 0, 0);
+  m.image.Adopt(std::make_unique<MemoryProvider>(64, 64, 16, 16, 7, std::vector<std::pair<std::string, Pixel::Type>>{
+                                                                       {"Y", Pixel::Float}}));
+  EXPECT_EQ(m.image.RetiredTiles(), 2u);  // the replace frees nothing retired so recently
+  EXPECT_EQ(m.image.usedMemory(), MemoryCharge::FixedImage(7));
+  std::this_thread::sleep_for(zantoCoreImage::kRetiredGrace + 20ms);
+  m.image.Purge(true);
+  EXPECT_EQ(m.image.RetiredTiles(), 0u);
+}
+
+// Render threads sampling across frames while the interface thread runs passes, purges
+// and replaces and reads usedMemory: every sample reads what one thread alone reads, and
+// nothing is freed under a reader (ThreadSanitizer and AddressSanitizer watch).
+TEST(TileCacheConcurrency, SamplingGoesOnThroughPassesPurgesAndReplaces) {
+  const int kThreads = 6;
+  MemoryImage m(512, 384, 32, 10, {{"Y", Pixel::Float}});
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::atomic<long> samples{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      ChannelGroup group(std::string("Y"), 0, ChannelGroup::Plain);
+      for (unsigned i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+        const unsigned h = i * 2654435761u + static_cast<unsigned>(t) * 40503u;
+        const int level = static_cast<int>(h % 5);
+        const int x = static_cast<int>((h >> 5) % static_cast<unsigned>(512 >> level));
+        const int y = static_cast<int>((h >> 14) % static_cast<unsigned>(384 >> level));
+        float v = -1;
+        m.image.GetLevel(level)->getTexel(&v, x, y, &group, 1);
+        if (v != testimg::defaultValue(0, level, x, y)) wrong.fetch_add(1);
+        samples.fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+  std::uint64_t lastMemory = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    m.image.NewTime(frame);
+    lastMemory = m.image.usedMemory();
+    if (frame % 4 == 1) m.image.Purge(true);
+    if (frame % 10 == 7)
+      m.image.Adopt(std::make_unique<MemoryProvider>(512, 384, 32, 32, 10,
+                                                    std::vector<std::pair<std::string, Pixel::Type>>{{"Y", Pixel::Float}}));
+    // Every frame overlaps sampling, however slowly the threads run.
+    for (const long target = samples.load() + 100; samples.load() < target;) std::this_thread::sleep_for(100us);
+  }
+  stop.store(true);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GE(lastMemory, MemoryCharge::FixedImage(10));
+  m.image.Purge(true);
+  std::this_thread::sleep_for(zantoCoreImage::kRetiredGrace + 20ms);
+  m.image.Purge(true);
+  EXPECT_EQ(m.image.RetiredTiles(), 0u);
+  EXPECT_EQ(m.image.usedMemory(), MemoryCharge::FixedImage(10));
+}
+
+// Threads missing overlapping sets of tiles while another thread ends frames (and so
+// empties slots under them): the results are bit for bit those of one thread.
+TEST(TileCacheConcurrency, OverlappingMissesWhileFramesEnd) {
+  const int kThreads = 8, kSamples = 3000;
+  MemoryImage m(640, 480, 16, 10, {{"Y", Pixel::Half}, {"Z", Pixel::Float}});
+  const auto sample = [](const zantoCoreImage& image, int t, int i, float* out) {
+    const int j = (i + t * 37) % kSamples;  // every thread the same points, in another order
+    const double u = std::fmod(j * 0.00731, 1.1) - 0.05, v = std::fmod(j * 0.01173, 1.05) - 0.02;
+    const double size = std::ldexp(1.0, -(j % 10));
+    const ChannelGroup* group = image.GetSource()->GetLayers(false)[0][1].get();  // "Z"
+    float alpha = 0;
+    out[0] = image.EvaluateSpot(UVPoint(u, v), size, size, 1.0, group, out + 1, alpha, CI_Mirror, CI_Repeat);
+  };
+  std::vector<float> expected(static_cast<std::size_t>(kSamples) * 5);
+  {
+    MemoryImage reference(640, 480, 16, 10, {{"Y", Pixel::Half}, {"Z", Pixel::Float}});
+    for (int i = 0; i < kSamples; ++i) sample(reference.image, 0, i, &expected[static_cast<std::size_t>(i) * 5]);
+  }
+  std::atomic<bool> stop{false};
+  std::thread frames([&] {
+    for (int frame = 0; !stop.load(); ++frame) {
+      m.image.NewTime(frame);
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      float out[5];
+      for (int i = 0; i < kSamples; ++i) {
+        sample(m.image, t, i, out);
+        const int j = (i + t * 37) % kSamples;
+        if (std::memcmp(out, &expected[static_cast<std::size_t>(j) * 5], sizeof out) != 0) wrong.fetch_add(1);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  stop.store(true);
+  frames.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+class SourceFiles : public testing::Test {
+ protected:
+  testimg::TempDir dir;
+};
+
+// What is not a regular file is refused before anything reads from it (a FIFO would
+// block for ever); a link to a file is the file.
+TEST_F(SourceFiles, OnlyRegularFilesAreOpened) {
+  const std::string good = dir / "good.exr", fifo = dir / "pipe.exr", link = dir / "link.exr";
+  testimg::writeTiled(good, testimg::ExrLayout{});
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(good, link);
+  const struct {
+    std::string path;
+    bool accepted;
+  } cases[] = {{good, true}, {link, true}, {fifo, false}, {dir.path(), false}, {"/dev/zero", false},
+               {dir / "missing.exr", false}};
+  for (const auto& c : cases) {
+    auto check = std::async(std::launch::async, [&] {
+      zantoCoreImage image;
+      return std::pair(zantoCoreImage::ValidFile(c.path.c_str()), image.Open(c.path.c_str()));
+    });
+    if (check.wait_for(10s) != std::future_status::ready) {
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets a blocked reader go
+      if (writer >= 0) ::close(writer);
+      FAIL() << c.path << " blocked";
+    }
+    const auto [valid, opened] = check.get();
+    EXPECT_EQ(valid, c.accepted) << c.path;
+    EXPECT_EQ(opened, c.accepted) << c.path;
+  }
 }
 
 }  // namespace
