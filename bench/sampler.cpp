@@ -5,9 +5,12 @@
 // lookups per second, every one a cache hit: the coherent runs load the tiles entering
 // the screen and run the eviction pass outside the timed region and report both per
 // frame, with the bytes the cache held after each frame against the tiles of the last
-// two frames. Work is handed out a screen row (or a chunk of random points) at a time,
-// as a renderer's threads take it, so a thread slowed by other work on the machine does
-// not hold up the rest.
+// two frames; the first frame (coherent) and the first round (random) from an empty
+// cache, misses included, are reported beside. Work is handed out a screen row (or a
+// chunk of random points) at a time, as a renderer's threads take it, so a thread slowed
+// by other work on the machine does not hold up the rest. The cold case misses every
+// level-0 tile of an 8192 x 8192 RGBA half ZIP file once from a freshly opened image
+// (tiles per second), and purge_resident measures resident memory around a purge.
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
@@ -28,10 +31,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/EXRProvider.h"
@@ -62,12 +67,14 @@ float pattern(int channel, int level, int x, int y) {
   return static_cast<float>(h & 1023u) / 1023.0f;
 }
 
+constexpr int kColdSize = 8192;
+
 // Writes the file band by band (one row of tiles at a time), filling bands on all cores.
-void writeBenchFile(const std::string& path) {
+void writeBenchFile(const std::string& path, int size, Imf::Compression compression) {
   const int cores = platform::processorCount();
   Imf::setGlobalThreadCount(cores);
-  Imf::Header header(kSize, kSize);
-  header.compression() = Imf::NO_COMPRESSION;
+  Imf::Header header(size, size);
+  header.compression() = compression;
   const char* names[] = {"A", "B", "G", "R"};
   for (const char* name : names) header.channels().insert(name, Imf::Channel(Imf::HALF));
   header.setTileDescription(Imf::TileDescription(kTile, kTile, Imf::MIPMAP_LEVELS, Imf::ROUND_DOWN));
@@ -100,24 +107,30 @@ void writeBenchFile(const std::string& path) {
   Imf::setGlobalThreadCount(0);
 }
 
-// The shared image, opened once; the file is written on first use.
+// The path of a benchmark file in the private directory, written on first use.
+std::string benchFile(const std::string& name, int size, Imf::Compression compression) {
+  const std::string path = privateDirectory() + "/" + name;
+  bool valid = false;
+  try {
+    valid = zantoCoreImage::ValidFile(path.c_str());
+  } catch (const std::exception&) {
+  }
+  if (!valid) {
+    std::fprintf(stderr, "writing %s (once)...\n", path.c_str());
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    close(fd);
+    writeBenchFile(temp, size, compression);
+    if (rename(temp.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot rename " + temp);
+  }
+  return path;
+}
+
+// The shared image, opened once.
 zantoCoreImage& benchImage() {
   static std::unique_ptr<zantoCoreImage> image = [] {
-    const std::string path = privateDirectory() + "/sampler-16384.exr";
-    bool valid = false;
-    try {
-      valid = zantoCoreImage::ValidFile(path.c_str());
-    } catch (const std::exception&) {
-    }
-    if (!valid) {
-      std::fprintf(stderr, "writing %s (once)...\n", path.c_str());
-      std::string temp = path + ".XXXXXX";
-      const int fd = mkstemp(temp.data());
-      if (fd < 0) throw std::runtime_error("mkstemp failed");
-      close(fd);
-      writeBenchFile(temp);
-      if (rename(temp.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot rename " + temp);
-    }
+    const std::string path = benchFile("sampler-16384.exr", kSize, Imf::NO_COMPRESSION);
     auto opened = std::make_unique<zantoCoreImage>(path.c_str());
     if (!opened->GetSource()) throw std::runtime_error("cannot open " + path);
     return opened;
@@ -253,8 +266,11 @@ void Coherent(benchmark::State& state, Filter filter, int threads) {
       sums[static_cast<std::size_t>(t) * 8] += sum;
     });
   };
-  for (; frame < 2; ++frame) {  // warm the cache
+  double firstFrameSeconds = 0;
+  for (; frame < 2; ++frame) {  // warm the cache; the first frame starts empty
+    const auto start = std::chrono::steady_clock::now();
     render(frame);
+    if (frame == 0) firstFrameSeconds = seconds(start);
     image.NewTime(frame);
   }
   std::uint64_t maxBytes = 0;
@@ -300,6 +316,7 @@ void Coherent(benchmark::State& state, Filter filter, int threads) {
   state.counters["load_ms_per_frame"] = loadSeconds * 1e3 / frames;
   state.counters["evict_ms_per_frame"] = evictSeconds * 1e3 / frames;
   state.counters["timed_misses"] = static_cast<double>(timedMisses);
+  state.counters["first_frame_ms"] = firstFrameSeconds * 1e3;
   image.Purge(true);
 }
 
@@ -309,16 +326,18 @@ void Random(benchmark::State& state, Filter filter, int threads) {
   zantoCoreImage& image = benchImage();
   const ChannelGroup* group = rgbaGroup(image);
   const TileSet& finest = *image.GetLevel(0);
-  float values[4];
-  for (int row = 0; row < finest.GetTilesDown(); ++row)
-    for (int column = 0; column < finest.GetTilesAcross(); ++column)
-      finest.getTexel(values, column * kTile, row * kTile, group, 4);
   constexpr int kChunk = 1 << 12, kChunks = 1 << 7;  // 2^19 lookups a round
   Pool pool(threads);
   std::vector<double> sums(static_cast<std::size_t>(threads) * 8, 0.0);
   SharedCounter nextChunk;
   std::uint64_t round = 0;
-  for (auto _ : state) {
+  // An empty cache (what earlier runs left is freed first), then one round with its
+  // misses, as a first frame has them; the few tiles it left out are loaded untimed.
+  image.Purge(true);
+  std::this_thread::sleep_for(zantoCoreImage::kRetiredGrace + std::chrono::milliseconds(20));
+  image.Purge(true);
+  double firstRoundSeconds = 0;
+  const auto runRound = [&] {
     ++round;
     nextChunk.value.store(0, std::memory_order_relaxed);
     pool.run([&](int t) {
@@ -347,12 +366,64 @@ void Random(benchmark::State& state, Filter filter, int threads) {
       }
       sums[static_cast<std::size_t>(t) * 8] += sum;
     });
+  };
+  {
+    const auto start = std::chrono::steady_clock::now();
+    runRound();
+    firstRoundSeconds = seconds(start);
+    float values[4];
+    for (int row = 0; row < finest.GetTilesDown(); ++row)
+      for (int column = 0; column < finest.GetTilesAcross(); ++column)
+        finest.getTexel(values, column * kTile, row * kTile, group, 4);
   }
+  for (auto _ : state) runRound();
   double total = 0;
   for (double s : sums) total += s;
   benchmark::DoNotOptimize(total);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kChunk * kChunks);
   state.counters["cache_MiB"] = static_cast<double>(image.usedMemory()) / (1024.0 * 1024.0);
+  state.counters["first_round_ms"] = firstRoundSeconds * 1e3;
+}
+
+// Every level-0 tile of the 8192 x 8192 ZIP file (16384 tiles of 32 KiB) missed once
+// from a freshly opened image: the tiles in one shuffled order (the peer program in
+// bench/peers uses the same), handed out 16 at a time to the threads. Opening and
+// closing the image are untimed. items_per_second is tiles per second.
+void Cold(benchmark::State& state, int threads) {
+  const std::string path = benchFile("sampler-8192-zip.exr", kColdSize, Imf::ZIP_COMPRESSION);
+  constexpr int kTiles = kColdSize / kTile;
+  std::vector<std::pair<int, int>> order;
+  for (int row = 0; row < kTiles; ++row)
+    for (int column = 0; column < kTiles; ++column) order.emplace_back(column, row);
+  std::shuffle(order.begin(), order.end(), std::mt19937(20240613u));
+  const int count = static_cast<int>(order.size());
+  Pool pool(threads);
+  SharedCounter next;
+  long long loaded = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto image = std::make_unique<zantoCoreImage>(path.c_str());
+    if (!image->GetSource()) throw std::runtime_error("cannot open " + path);
+    const TileSet& finest = *image->GetLevel(0);
+    const ChannelGroup* group = rgbaGroup(*image);
+    next.value.store(0, std::memory_order_relaxed);
+    state.ResumeTiming();
+    pool.run([&](int) {
+      float values[4];
+      for (int i; (i = next.value.fetch_add(16, std::memory_order_relaxed)) < count;)
+        for (int j = i; j < std::min(i + 16, count); ++j) {
+          const auto [column, row] = order[static_cast<std::size_t>(j)];
+          finest.getTexel(values, column * kTile + 1, row * kTile + 1, group, 4);
+        }
+    });
+    state.PauseTiming();
+    for (int row = 0; row < kTiles; ++row)
+      for (int column = 0; column < kTiles; ++column) loaded += finest.GetTile(column, row) != nullptr;
+    image.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["tiles_loaded_per_iteration"] = static_cast<double>(loaded) / static_cast<double>(state.iterations());
 }
 
 // Resident memory of this process in bytes.
@@ -411,6 +482,12 @@ void registerAll() {
           run(state, filter, threads);
         })->UseRealTime()->Unit(benchmark::kMillisecond);
       }
+  for (int threads : threadCounts)
+    benchmark::RegisterBenchmark(("sampler/cold/threads:" + std::to_string(threads)).c_str(),
+                                 [threads](benchmark::State& state) { Cold(state, threads); })
+        ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("sampler/purge_resident", PurgeResident)
       ->Iterations(1)
       ->UseRealTime()

@@ -6,14 +6,17 @@
 #include <ImfTestFile.h>
 #include <ImfThreading.h>
 #include <ImfTiledInputFile.h>
+#include <openexr.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/SimpleImage.h"
 #include "core/SourceFile.h"
+#include "core/ZipChunk.h"
 
 namespace {
 
@@ -80,6 +83,86 @@ Imf::FrameBuffer frameBufferFor(const ChannelList& channels, const SimpleImage& 
   return frameBuffer;
 }
 
+// The core context's last error message on this thread (it reports on the thread that
+// caused the error).
+thread_local std::string coreError;
+
+void onCoreError(exr_const_context_t, exr_result_t, const char* message) { coreError = message ? message : ""; }
+
+std::int64_t coreRead(exr_const_context_t, void* file, void* buffer, std::uint64_t size, std::uint64_t offset,
+                      exr_stream_error_func_ptr_t) {
+  return static_cast<const SourceFile*>(file)->ReadAt(buffer, size, offset);
+}
+
+std::int64_t coreSize(exr_const_context_t, void* file) { return static_cast<const SourceFile*>(file)->Size(); }
+
+// Throws the core's message for a failed step.
+void check(exr_result_t result, const char* step) {
+  if (result == EXR_ERR_SUCCESS) return;
+  std::string message = coreError.empty() ? exr_get_error_code_as_string(result) : coreError;
+  coreError.clear();
+  throw std::runtime_error(std::string(step) + ": " + message);
+}
+
+// The core context over the opened file, or null when the core cannot read it.
+exr_context_t startCore(const std::shared_ptr<SourceFile>& file) {
+  exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
+  init.error_handler_fn = onCoreError;
+  init.user_data = file.get();
+  init.read_fn = coreRead;
+  init.size_fn = coreSize;
+  // Damaged chunks are errors, not guesses: the file was found complete when opened.
+  init.flags = EXR_CONTEXT_FLAG_DISABLE_CHUNK_RECONSTRUCTION;
+  exr_context_t context = nullptr;
+  if (exr_start_read(&context, file->Path().c_str(), &init) != EXR_ERR_SUCCESS) {
+    coreError.clear();
+    if (context) exr_finish(&context);
+    return nullptr;
+  }
+  return context;
+}
+
+bool coreDecodes(Imf::Compression compression) {
+  switch (compression) {
+    case Imf::NO_COMPRESSION:
+    case Imf::RLE_COMPRESSION:
+    case Imf::ZIPS_COMPRESSION:
+    case Imf::ZIP_COMPRESSION:
+    case Imf::PIZ_COMPRESSION:
+    case Imf::PXR24_COMPRESSION: return true;
+    default: return false;
+  }
+}
+
+// The decode pipeline's decompress step for ZIP and ZIPS chunks, through DecodeZipChunk
+// into a buffer of this thread (handed back before the pipeline is destroyed).
+exr_result_t decompressZip(exr_decode_pipeline_t* decode) {
+  thread_local std::vector<std::uint8_t> unpacked;
+  const std::size_t size = decode->chunk.unpacked_size;
+  if (!decode->unpacked_buffer || decode->unpacked_alloc_size < size) {
+    try {
+      unpacked.resize(size);
+    } catch (const std::bad_alloc&) {
+      return EXR_ERR_OUT_OF_MEMORY;
+    }
+    decode->unpacked_buffer = unpacked.data();
+    decode->unpacked_alloc_size = 0;  // not the pipeline's to free
+  }
+  return DecodeZipChunk(decode->packed_buffer, decode->chunk.packed_size, decode->unpacked_buffer, size)
+             ? EXR_ERR_SUCCESS
+             : EXR_ERR_CORRUPT_CHUNK;
+}
+
+// The decode step's pixel type and size for a store, or false for one the file cannot fill.
+bool corePixelType(const BaseImageChannel& store, std::uint16_t& type, std::int16_t& bytes) {
+  switch (store.GetType()) {
+    case Pixel::Half: type = EXR_PIXEL_HALF; bytes = 2; return true;
+    case Pixel::Float: type = EXR_PIXEL_FLOAT; bytes = 4; return true;
+    case Pixel::Int: type = EXR_PIXEL_UINT; bytes = 4; return true;
+    default: return false;
+  }
+}
+
 // Layer and channel name of a full channel name: split at the last "." unless that is
 // the first or last character.
 std::pair<std::string, std::string> splitChannelName(const std::string& name) {
@@ -95,16 +178,28 @@ EXRProvider::EXRProvider(std::string path) {
   Open(std::move(path));
 }
 
-EXRProvider::~EXRProvider() = default;
+EXRProvider::~EXRProvider() {
+  if (core_) exr_finish(&core_);
+}
 
 bool EXRProvider::Accept(std::string path) { return openAccepted(path).tiled != nullptr; }
 
 bool EXRProvider::Open(std::string path) {
+  if (core_) exr_finish(&core_);
   file_.reset();
   stream_.reset();
   source_.reset();
   OpenedFile opened = openAccepted(path);
   if (!opened.tiled) return false;  // gone, changed, or no longer complete since Accept
+  // The core library of this OpenEXR release decodes some partial B44 and B44A tiles
+  // wrongly and now and then fails on DWA tiles; the compressions it decodes as the tiled
+  // reader does, bit for bit (tested), go through it, the others through the tiled
+  // reader, a tile at a time.
+  exr_context_t core = nullptr;
+  if (coreDecodes(opened.tiled->header().compression())) {
+    core = startCore(opened.file);
+    if (!core) return false;
+  }
   Imf::TiledInputFile* file = opened.tiled.get();
 
   const Imf::Header header = file->header();
@@ -141,6 +236,7 @@ bool EXRProvider::Open(std::string path) {
   source_ = std::move(opened.file);
   stream_ = std::move(opened.stream);
   file_ = std::move(opened.tiled);
+  core_ = core;
   SetFileName(std::move(path));
   return true;
 }
@@ -168,10 +264,48 @@ void EXRProvider::initLayers(const std::string& layer, const std::map<std::strin
 
 bool EXRProvider::ReadTile(SimpleImage* tile, int tileX, int tileY, int level) {
   if (!file_ || !tile) return false;
-  const Imf::FrameBuffer frameBuffer = frameBufferFor(channels_, *tile, true, Imath::V2i(0, 0));
-  krv::ScopedLock lock(providerLock());
-  file_->setFrameBuffer(frameBuffer);
-  file_->readTile(tileX, tileY, level);
+  if (!core_) {
+    const Imf::FrameBuffer frameBuffer = frameBufferFor(channels_, *tile, true, Imath::V2i(0, 0));
+    krv::ScopedLock lock(providerLock());
+    file_->setFrameBuffer(frameBuffer);
+    file_->readTile(tileX, tileY, level);
+    return true;
+  }
+  exr_chunk_info_t chunk;
+  check(exr_read_tile_chunk_info(core_, 0, tileX, tileY, level, level, &chunk), "reading the tile's place");
+  exr_decode_pipeline_t decoder = EXR_DECODE_PIPELINE_INITIALIZER;
+  struct Pipeline {
+    exr_context_t context;
+    exr_decode_pipeline_t& decoder;
+    ~Pipeline() {
+      if (decoder.unpacked_buffer && decoder.unpacked_alloc_size == 0) decoder.unpacked_buffer = nullptr;  // ours
+      exr_decoding_destroy(context, &decoder);
+    }
+  } pipeline{core_, decoder};
+  check(exr_decoding_initialize(core_, 0, &chunk, &decoder), "preparing the decode");
+  // The decoder's channels come in the file's order, which is the channel list's.
+  for (int c = 0; c < decoder.channel_count; ++c) {
+    exr_coding_channel_info_t& out = decoder.channels[c];
+    out.decode_to_ptr = nullptr;
+    if (c >= static_cast<int>(channels_.size()) || channels_[static_cast<std::size_t>(c)]->GetName() != out.channel_name)
+      continue;
+    const ImageChannel* channel = tile->GetChannel(c);
+    BaseImageChannel* store = channel ? channel->GetStore() : nullptr;
+    std::uint16_t type = 0;
+    std::int16_t bytes = 0;
+    if (!store || !corePixelType(*store, type, bytes) || out.width > store->GetWidth() ||
+        out.height > store->GetHeight())
+      continue;
+    out.decode_to_ptr = static_cast<std::uint8_t*>(store->storage(0, 0));
+    out.user_data_type = type;
+    out.user_bytes_per_element = bytes;
+    out.user_pixel_stride = bytes;
+    out.user_line_stride = bytes * store->GetWidth();
+  }
+  check(exr_decoding_choose_default_routines(core_, 0, &decoder), "choosing the decode");
+  if (decoder.decompress_fn && (chunk.compression == EXR_COMPRESSION_ZIP || chunk.compression == EXR_COMPRESSION_ZIPS))
+    decoder.decompress_fn = decompressZip;
+  check(exr_decoding_run(core_, 0, &decoder), "decoding");
   return true;
 }
 

@@ -1,6 +1,9 @@
 // The image source over a tiled, mip-mapped OpenEXR file. Level sizes and tile counts
 // are the file's own, so files of either level rounding sample correctly. The file is
-// opened once and every read goes through that opening.
+// opened and validated once (the library's tiled reader, which also reads the reduced
+// pictures under the provider lock); single tiles are read and decoded through the
+// library's core context over the same opened file, which any number of threads use at
+// once, so ReadTile takes no lock.
 #pragma once
 #include <ImfForward.h>
 
@@ -12,6 +15,7 @@
 
 class SourceFile;
 class SourceFileStream;
+struct _priv_exr_context_t;
 
 class EXRProvider : public ImageProvider {
  public:
@@ -46,6 +50,7 @@ class EXRProvider : public ImageProvider {
   std::shared_ptr<SourceFile> source_;
   std::unique_ptr<SourceFileStream> stream_;
   std::unique_ptr<Imf::TiledInputFile> file_;
+  _priv_exr_context_t* core_ = nullptr;  // the core context; tile reads
   int originX_ = 0;  // data-window origin: level pixel (originX_, originY_) is sample (0, 0)
   int originY_ = 0;
 };

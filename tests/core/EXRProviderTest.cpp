@@ -1,4 +1,9 @@
+#include <ImfTiledInputFile.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
 
 #include "TestImages.h"
 #include "core/EXRProvider.h"
@@ -317,6 +322,89 @@ TEST(ImageProvider, DefaultLayeringByChannelCount) {
     EXPECT_EQ(groupNames(source.GetLayers(false)[0]), c.groups);
     EXPECT_EQ(groupNames(source.GetLayers(true)[0]), c.colours);
   }
+}
+
+// Tiles are decoded by the library's core reader (B44 and DWA files by its tiled reader): for
+// every compression, partial edge tiles and all three sample types included, a tile
+// holds what the tiled reader reads, bit for bit.
+TEST_F(EXRProviderTest, TilesHoldWhatTheTiledReaderReads) {
+  const auto value = [](int c, int level, int x, int y) {
+    return c == 2 ? static_cast<float>(x * 1000 + y + level)  // the UINT channel
+                  : static_cast<float>((x * 13 + y * 7 + c * 5 + level) % 97) / 13.0f - 2.0f;
+  };
+  const Imf::Compression compressions[] = {Imf::NO_COMPRESSION, Imf::RLE_COMPRESSION,  Imf::ZIPS_COMPRESSION,
+                                           Imf::ZIP_COMPRESSION, Imf::PIZ_COMPRESSION,  Imf::PXR24_COMPRESSION,
+                                           Imf::B44_COMPRESSION, Imf::B44A_COMPRESSION, Imf::DWAA_COMPRESSION,
+                                           Imf::DWAB_COMPRESSION};
+  for (Imf::Compression compression : compressions) {
+    SCOPED_TRACE(testing::Message() << "compression " << compression);
+    ExrLayout layout{.width = 50, .height = 37, .tileWidth = 16, .tileHeight = 8, .originX = -3, .originY = 5,
+                     .channels = {{"H", Imf::HALF}, {"F", Imf::FLOAT}, {"U", Imf::UINT}},
+                     .compression = compression};
+    const std::string path = dir / ("c" + std::to_string(static_cast<int>(compression)) + ".exr");
+    testimg::writeTiled(path, layout, value);
+    EXRProvider source(path);
+    ASSERT_TRUE(source.IsOpen()) << compression;
+    Imf::TiledInputFile reference(path.c_str(), 0);
+    for (int level = 0; level < source.GetNumLevels(); ++level)
+      for (int ty = 0; ty < source.GetNumTilesY(level); ++ty)
+        for (int tx = 0; tx < source.GetNumTilesX(level); ++tx) {
+          SimpleImage ours(16, 8), theirs(16, 8);
+          ours.CopyChannelSetup(source.GetChannelList());
+          theirs.CopyChannelSetup(source.GetChannelList());
+          try {
+            ASSERT_TRUE(source.ReadTile(&ours, tx, ty, level));
+          } catch (const std::exception& e) {
+            FAIL() << e.what() << " level " << level << " tile " << tx << ", " << ty;
+          }
+          Imf::FrameBuffer frameBuffer;
+          const Imf::PixelType types[] = {Imf::FLOAT, Imf::HALF, Imf::UINT};  // F, H, U in the file's order
+          for (int c = 0; c < 3; ++c) {
+            BaseImageChannel* store = theirs.GetChannel(c)->GetStore();
+            const std::size_t bytes = types[c] == Imf::HALF ? 2 : 4;
+            frameBuffer.insert(source.GetChannelList()[static_cast<std::size_t>(c)]->GetName(),
+                               Imf::Slice(types[c], static_cast<char*>(store->storage(0, 0)), bytes, bytes * 16, 1, 1,
+                                          0.0, true, true));
+          }
+          reference.setFrameBuffer(frameBuffer);
+          reference.readTile(tx, ty, level);
+          const Imath::Box2i box = reference.dataWindowForTile(tx, ty, level);
+          const int w = box.max.x - box.min.x + 1, h = box.max.y - box.min.y + 1;
+          for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < h; ++y)
+              ASSERT_EQ(std::memcmp(ours.GetChannel(c)->GetStore()->storage(0, y),
+                                    theirs.GetChannel(c)->GetStore()->storage(0, y), static_cast<std::size_t>(w) *
+                                        (c == 1 ? 2 : 4)),
+                        0)
+                  << "compression " << compression << " level " << level << " tile " << tx << ", " << ty
+                  << " channel " << c << " row " << y;
+        }
+  }
+}
+
+// Many threads reading tiles of one source at once read what one thread reads.
+TEST_F(EXRProviderTest, ConcurrentTileReadsAgree) {
+  ExrLayout layout{.width = 96, .height = 80, .tileWidth = 16, .tileHeight = 16,
+                   .channels = {{"R", Imf::HALF}, {"G", Imf::HALF}}};
+  testimg::writeTiled(dir / "shared.exr", layout);
+  EXRProvider source(dir / "shared.exr");
+  ASSERT_TRUE(source.IsOpen());
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 60; ++i) {
+        const int tx = (i + t) % 6, ty = (i / 6 + t) % 5;
+        SimpleImage tile(16, 16);
+        tile.CopyChannelSetup(source.GetChannelList());
+        source.ReadTile(&tile, tx, ty, 0);
+        float v = 0;
+        tile.GetChannel(1)->GetStore()->ReadPixel(v, 3, 4);  // R
+        if (v != static_cast<float>(half(testimg::defaultValue(1, 0, tx * 16 + 3, ty * 16 + 4)))) wrong.fetch_add(1);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
