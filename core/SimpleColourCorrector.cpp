@@ -84,6 +84,7 @@ SimpleColourCorrector& SimpleColourCorrector::operator=(const SimpleColourCorrec
   *gamma_ = *other.gamma_;
   invert_ = other.invert_;
   current_ = other.current_;
+  markChanged();
   return *this;
 }
 
@@ -108,6 +109,7 @@ void SimpleColourCorrector::Defaults() {
     p->SetValue(p == hue_.get() ? 0.0 : 1.0);
   }
   markChanged();
+  PreCalculate();
 }
 
 void SimpleColourCorrector::ClickDefaults(LWXPanelID panel, int) {
@@ -137,7 +139,10 @@ void* SimpleColourCorrector::DataGet(unsigned long vid) {
 }
 
 int SimpleColourCorrector::DataSet(unsigned long vid, void* value) {
-  if (vid == kInvertId && value) invert_ = *static_cast<const int*>(value) != 0;
+  if (vid == kInvertId && value) {
+    invert_ = *static_cast<const int*>(value) != 0;
+    current_.invert = invert_;
+  }
   markChanged();
   return 1;
 }

@@ -4,13 +4,18 @@
 // the texture layer, the shader and the preview apply with them.
 //
 // Render threads call CorrectValue and CorrectColour only. These read a snapshot of the
-// settings in single precision that NewTime (or PreCalculate) stores, never the
-// parameters themselves, so Defaults, Load, copying and the panel change nothing a render
-// reads before the next NewTime. They allocate nothing, lock nothing and call no host
+// settings in single precision, never the parameters themselves: NewTime (or
+// PreCalculate) stores it, and so do the user's own edits on the panel, Invert and the
+// "Default" button, which take effect at once; a Load or a parameter's envelope reaches
+// samples at the next NewTime. They allocate nothing, lock nothing and call no host
 // function. Everything else runs on the host's interface thread, outside sampling.
+//
+// Every change counts up ChangeCount(); a preview compares it with the count it last
+// converted at, so any number of previews follow one corrector.
 #pragma once
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -69,16 +74,16 @@ class SimpleColourCorrector final : public hkit::Storeable {
   ~SimpleColourCorrector();
   SimpleColourCorrector(const SimpleColourCorrector&) = delete;
   // Copies the parameters (host settings, envelopes, values), Invert and the snapshot the
-  // corrections read; the groups and the changed flag stay.
+  // corrections read, and counts as a change; the groups stay.
   SimpleColourCorrector& operator=(const SimpleColourCorrector& other);
 
-  // Evaluates the parameters at the time, marks the corrector changed and stores the
-  // snapshot; returns whether the colour part is active.
+  // Evaluates the parameters at the time, counts as a change and stores the snapshot;
+  // returns whether the colour part is active.
   bool NewTime(double time);
   // Stores the snapshot from the current values without evaluating; returns active.
   bool PreCalculate();
-  // Every parameter's envelope off and its value neutral (1, Hue 0), marks changed.
-  // Leaves Invert and the snapshot alone.
+  // Every parameter's envelope off and its value neutral (1, Hue 0), counted as a change;
+  // the snapshot follows at once (Invert stays as it is).
   void Defaults();
 
   // The "Default" button: the corrector is the user data of kDefaultId on the panel.
@@ -86,15 +91,16 @@ class SimpleColourCorrector final : public hkit::Storeable {
   // kBrightnessId..kGammaId: the host parameter; kInvertId: the address of an integer 0
   // or 1 (shared by all correctors, rewritten on each call); others null.
   void* DataGet(unsigned long vid);
-  // kInvertId: Invert from the integer at value. Every call marks changed; returns 1.
+  // kInvertId: Invert from the integer at value, in the snapshot at once. Every call
+  // counts as a change; returns 1.
   int DataSet(unsigned long vid, void* value);
 
   // Blocks CBRT, CCNT, CHUE, CSAT, CGAM (the host's form of each parameter) and the leaf
   // CINV (U1 1 or 0), in this order; returns the first error text of a parameter block
   // (all blocks are written), null when none.
   const char* Save(const hkit::SaveState& state) override;
-  // The same blocks in any order; a CINV of 1 turns Invert on, any other byte off. Marks
-  // changed; returns the first error text of any parameter block, null when none.
+  // The same blocks in any order; a CINV of 1 turns Invert on, any other byte off. Counts
+  // as a change; returns the first error text of any parameter block, null when none.
   const char* Load(const hkit::LoadState& state) override;
 
   // ---- what the render threads read: the snapshot ----
@@ -115,12 +121,11 @@ class SimpleColourCorrector final : public hkit::Storeable {
   // The group the corrector owns; null when it made none.
   HostGroupID GetGroup() const { return group_; }
 
-  // Set by every change; cleared by the preview when it converts its picture again.
-  bool IsChanged() const { return changed_.load(std::memory_order_relaxed); }
-  void ClearChanged() { changed_.store(false, std::memory_order_relaxed); }
+  // Counts every change since construction (starting at 1).
+  std::uint64_t ChangeCount() const { return changes_.load(std::memory_order_relaxed); }
 
  private:
-  void markChanged() { changed_.store(true, std::memory_order_relaxed); }
+  void markChanged() { changes_.fetch_add(1, std::memory_order_relaxed); }
 
   std::unique_ptr<hkit::VParm> brightness_;
   std::unique_ptr<hkit::VParm> contrast_;
@@ -128,7 +133,7 @@ class SimpleColourCorrector final : public hkit::Storeable {
   std::unique_ptr<hkit::VParm> saturation_;
   std::unique_ptr<hkit::VParm> gamma_;
   bool invert_ = false;
-  std::atomic<bool> changed_{true};
+  std::atomic<std::uint64_t> changes_{1};
   const LWEnvelopeFuncs* envelopes_ = nullptr;  // looked up once, transiently
   HostGroupID group_ = nullptr;               // owned; null when none
   Correction current_;

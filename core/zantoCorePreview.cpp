@@ -51,7 +51,8 @@ unsigned char DrawBuffer::ToByte(float v) {
 }
 
 void DrawBuffer::refreshBuffer() {
-  if (corrector_) corrector_->ClearChanged();
+  // Noted first: a change while converting shows at the next draw.
+  if (corrector_) convertedAt_ = corrector_->ChangeCount();
   const std::size_t count = pixelCount(width_, height_);
   if (!bytes_) bytes_ = std::make_unique<unsigned char[]>(count * 3);
   float* pixels = owner_ ? owner_->GetPixels() : nullptr;
@@ -87,7 +88,7 @@ void DrawBuffer::refreshBuffer() {
 
 void DrawBuffer::Draw(hkit::XPDrawArea& area) {
   if (!bytes_) refreshBuffer();
-  if (corrector_ && corrector_->IsChanged()) refreshBuffer();
+  if (corrector_ && corrector_->ChangeCount() != convertedAt_) refreshBuffer();
   // The area has this buffer's size, as the preview was chosen by it.
   const int width = std::min(area.width, width_), height = std::min(area.height, height_);
   for (int y = 0; y < height; ++y)

@@ -1,7 +1,8 @@
 // The preview cache embedded in every core image. Per preview size it reads the whole
 // image once through the source's ReadPixmap and keeps that float picture; per (colour
 // corrector, channel group) at that size it keeps an 8-bit RGB picture ready to draw, made
-// again only when the corrector reports a change. A redraw of an unchanged preview reads
+// again only when the corrector's change count moved since that picture was converted
+// (each picture keeps the count it saw, so every one follows a shared corrector). A redraw of an unchanged preview reads
 // no file and converts nothing.
 //
 // Interface thread only: drawing takes no lock; Init runs under the image lock. The
@@ -31,12 +32,12 @@ class DrawBuffer {
   DrawBuffer& operator=(const DrawBuffer&) = delete;
 
   // Converts the owner's float pixels into bytes through the group and the corrector
-  // (clearing its changed flag); NaN samples count as 0. Without float pixels, or with a
+  // (noting its change count); NaN samples count as 0. Without float pixels, or with a
   // group whose channels the pixels do not hold, the bytes stay as they are (black when
   // new).
   void refreshBuffer();
-  // Refreshes when there are no bytes yet or the corrector changed, then draws one pixel
-  // per byte triple.
+  // Refreshes when there are no bytes yet or the corrector changed since they were
+  // converted, then draws one pixel per byte triple.
   void Draw(hkit::XPDrawArea& area);
 
   SimpleColourCorrector* GetCorrector() const { return corrector_; }
@@ -54,6 +55,7 @@ class DrawBuffer {
   ChannelGroup* group_;  // not owned; part of the key
   int height_;
   int width_;
+  std::uint64_t convertedAt_ = 0;  // the corrector's change count at the last conversion
 };
 
 // The whole image at one preview size: width x height pixels of all the source's bands

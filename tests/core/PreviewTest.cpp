@@ -189,20 +189,25 @@ TEST_F(Preview, AColourCorrectorIsAppliedAndItsChangesRedrawn) {
   panel.corrector = &corrector;
   panel.group = groupNamed(*image.GetSource(), "RGB");
   EXPECT_EQ(pixelsOf(draw(panel, 2, 1), 2, 1), (Bytes{{127, 63, 0}, grey(89)}));
-  EXPECT_FALSE(corrector.IsChanged()) << "the conversion cleared it";
 
   panel.group = groupNamed(*image.GetSource(), "Average");
   EXPECT_EQ(pixelsOf(draw(panel, 2, 1), 2, 1), (Bytes{grey(63), grey(89)})) << "the value correction on grey";
 
-  // A change in the panel: the next draw converts again.
+  // Ticking Invert in the panel: the next draw of every picture shows it, with no new time.
   int on = 1;
   corrector.DataSet(SimpleColourCorrector::kInvertId, &on);
-  corrector.NewTime(0.0);
-  ASSERT_TRUE(corrector.IsChanged());
   EXPECT_EQ(pixelsOf(draw(panel, 2, 1), 2, 1), (Bytes{grey(191), grey(165)}));
-  EXPECT_FALSE(corrector.IsChanged());
+  panel.group = groupNamed(*image.GetSource(), "RGB");
+  EXPECT_EQ(pixelsOf(draw(panel, 2, 1), 2, 1), (Bytes{{127, 191, 255}, grey(165)}))
+      << "the other picture of the same corrector follows too";
   ASSERT_EQ(image.GetPreview().GetPreviews().size(), 1u);
   EXPECT_EQ(image.GetPreview().GetPreviews().front().GetDrawBuffers().size(), 2u);
+
+  // The same corrector drawn at a second size; "Default" shows in both sizes.
+  EXPECT_EQ(pixelsOf(draw(panel, 1, 1), 1, 1), (Bytes{{127, 191, 255}}));
+  corrector.Defaults();
+  EXPECT_EQ(pixelsOf(draw(panel, 2, 1), 2, 1), (Bytes{{0, 127, 255}, grey(76)}));
+  EXPECT_EQ(pixelsOf(draw(panel, 1, 1), 1, 1), (Bytes{{0, 127, 255}}));
 }
 
 TEST_F(Preview, AnUnchangedRedrawReadsAndConvertsNothing) {

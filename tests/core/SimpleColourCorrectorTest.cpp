@@ -266,7 +266,7 @@ TEST_F(Corrector, OwnsAGroupOfFiveParameters) {
       ids.push_back(e.parm.getID());
     }
     EXPECT_EQ(env().parametersIn(c.GetGroup()), ids) << "created in this order";
-    EXPECT_TRUE(c.IsChanged());
+    EXPECT_GE(c.ChangeCount(), 1u) << "a new corrector counts as changed";
     EXPECT_FALSE(c.IsActive());
     EXPECT_FALSE(c.GetInvert());
     // Two correctors under one parent: the name is not numbered.
@@ -298,24 +298,24 @@ TEST_F(Corrector, RenderThreadsReadWhatNewTimeStored) {
   env().setKey(c.GetBrightness().getID(), 0, 1.0, 1.0);
   EXPECT_EQ(c.CorrectValue(0.8f), 0.8f) << "flags are all false until the first NewTime";
 
-  c.ClearChanged();
+  auto changes = c.ChangeCount();
   EXPECT_TRUE(c.NewTime(0.0));
-  EXPECT_TRUE(c.IsChanged());
+  EXPECT_GT(c.ChangeCount(), changes);
   EXPECT_FLOAT_EQ(c.CorrectValue(0.8f), 0.4f);
   float r = 1, g = 0.5f, b = 0;
   c.CorrectColour(r, g, b);
   EXPECT_FLOAT_EQ(r, 0.5f);
   EXPECT_FLOAT_EQ(g, 0.25f);
 
-  // Defaults, the panel and loading change the settings; samples see them after the
-  // next NewTime only.
-  c.Defaults();
+  // The user's Invert and "Default" reach samples at once; an envelope at the next NewTime.
   int on = 1;
   c.DataSet(SimpleColourCorrector::kInvertId, &on);
-  EXPECT_TRUE(c.IsActive());
-  EXPECT_FLOAT_EQ(c.CorrectValue(0.8f), 0.4f);
+  EXPECT_FLOAT_EQ(c.CorrectValue(0.8f), 1.0f - 0.4f) << "inverted at once";
+  c.Defaults();
+  EXPECT_FALSE(c.IsActive()) << "defaults at once";
+  EXPECT_FLOAT_EQ(c.CorrectValue(0.8f), 0.2f) << "still inverted";
   EXPECT_FALSE(c.NewTime(0.0)) << "the envelope is off and the value 1";
-  EXPECT_FLOAT_EQ(c.CorrectValue(0.8f), 0.2f) << "inverted now";
+  EXPECT_FLOAT_EQ(c.CorrectValue(0.8f), 0.2f);
 
   env().setKey(c.GetGamma().getID(), 0, 0.0, 2.0);
   c.NewTime(0.0);
@@ -351,9 +351,9 @@ TEST_F(Corrector, DefaultsSwitchEnvelopesOffAndLeaveInvert) {
   env().setKey(c.GetHue().getID(), 0, 0.0, 2.0);
   c.GetContrast().SetValue(3.0);
   c.NewTime(0.0);
-  c.ClearChanged();
+  const auto changes = c.ChangeCount();
   c.Defaults();
-  EXPECT_TRUE(c.IsChanged());
+  EXPECT_GT(c.ChangeCount(), changes);
   EXPECT_TRUE(c.GetInvert());
   for (hkit::VParm* p : {&c.GetBrightness(), &c.GetContrast(), &c.GetHue(), &c.GetSaturation(), &c.GetGamma()}) {
     EXPECT_EQ(p->GetState(), 0);
@@ -376,17 +376,17 @@ TEST_F(Corrector, PanelValues) {
   EXPECT_EQ(*static_cast<int*>(c.DataGet(SimpleColourCorrector::kInvertId)), 0);
 
   int value = 7;
-  c.ClearChanged();
+  auto changes = c.ChangeCount();
   EXPECT_EQ(c.DataSet(SimpleColourCorrector::kInvertId, &value), 1);
   EXPECT_TRUE(c.GetInvert()) << "any integer but 0";
-  EXPECT_TRUE(c.IsChanged());
+  EXPECT_GT(c.ChangeCount(), changes);
   EXPECT_EQ(*static_cast<int*>(c.DataGet(SimpleColourCorrector::kInvertId)), 1);
 
-  c.ClearChanged();
+  changes = c.ChangeCount();
   value = 0;
   EXPECT_EQ(c.DataSet(SimpleColourCorrector::kBrightnessId, &value), 1);
   EXPECT_TRUE(c.GetInvert()) << "another control changes nothing";
-  EXPECT_TRUE(c.IsChanged()) << "but marks the corrector changed";
+  EXPECT_GT(c.ChangeCount(), changes) << "but counts as a change";
   EXPECT_EQ(c.DataSet(SimpleColourCorrector::kInvertId, &value), 1);
   EXPECT_FALSE(c.GetInvert());
 }
@@ -451,9 +451,9 @@ TEST_F(Corrector, SaveAndLoadRoundTrip) {
   EXPECT_EQ(inner[5].children[0].numbers, (std::vector<double>{1}));
 
   SimpleColourCorrector b(nullptr, "zantoMap", true);
-  b.ClearChanged();
+  const auto changes = b.ChangeCount();
   EXPECT_EQ(loadItem(b, bytes), nullptr);
-  EXPECT_TRUE(b.IsChanged());
+  EXPECT_GT(b.ChangeCount(), changes);
   EXPECT_TRUE(b.GetInvert());
   EXPECT_FALSE(b.IsActive()) << "the flags wait for NewTime";
   EXPECT_TRUE(b.NewTime(1.0));
@@ -522,7 +522,7 @@ TEST_F(Corrector, SaveReportsTheFirstFailingParameter) {
   EXPECT_EQ(hkit::SaveState(again.state()).WriteItem(kSICC, a, false), nullptr);
 }
 
-TEST_F(Corrector, CopyTakesSettingsAndSnapshotButKeepsGroupsAndChanged) {
+TEST_F(Corrector, CopyTakesSettingsAndSnapshotButKeepsGroups) {
   SimpleColourCorrector a(nullptr, "zantoMap", true);
   SimpleColourCorrector b(nullptr, "zantoMap", true);
   env().setKey(a.GetBrightness().getID(), 0, 0.0, 0.5);
@@ -532,11 +532,11 @@ TEST_F(Corrector, CopyTakesSettingsAndSnapshotButKeepsGroupsAndChanged) {
   a.NewTime(0.0);
   const HostGroupID bGroup = b.GetGroup();
   const HostParmID bBrightness = b.GetBrightness().getID();
-  b.ClearChanged();
+  const auto changes = b.ChangeCount();
   b = a;
   EXPECT_EQ(b.GetGroup(), bGroup);
   EXPECT_EQ(b.GetBrightness().getID(), bBrightness);
-  EXPECT_FALSE(b.IsChanged());
+  EXPECT_GT(b.ChangeCount(), changes) << "a preview of b shows the copied settings";
   EXPECT_TRUE(b.GetInvert());
   EXPECT_TRUE(b.IsActive());
   EXPECT_FLOAT_EQ(b.CorrectValue(0.8f), 1.0f - 0.4f) << "corrects as the source does, at once";
