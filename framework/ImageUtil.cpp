@@ -10,8 +10,10 @@ int ImageUtil::popCount() {
 }
 
 const char* ImageUtil::popName(int index) {
+  // The host is asked only for the savers it counts.
   LWImageUtil* u = getGlobal();
-  const char* name = u && u->saverName ? u->saverName(index) : nullptr;
+  const bool counted = u && u->saverCount && index >= 0 && index < u->saverCount();
+  const char* name = counted && u->saverName ? u->saverName(index) : nullptr;
   return name ? name : "";
 }
 

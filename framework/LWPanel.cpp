@@ -16,11 +16,16 @@ void LWPanel::Create(std::string title) {
   owned_ = true;
 }
 
+// The panel is detached from its handler first: whatever the host still tells it while
+// it goes (its owner is half destroyed by then) reaches no handler.
 void LWPanel::Destroy() {
   LWPanelID id = id_;
-  id_ = nullptr;
   if (owned_ && id)
-    if (LWPanelFuncs* f = getGlobal(); f && f->destroy) f->destroy(id);
+    if (LWPanelFuncs* f = getGlobal(); f && f->destroy) {
+      if (getUserData()) setUserData(nullptr);
+      f->destroy(id);
+    }
+  id_ = nullptr;
 }
 
 int LWPanel::Open(int flags) const {

@@ -28,7 +28,8 @@ class LWPanel : public GlobalBase<LWPanelFuncs> {
 
   // Creates a new owned panel with this title; an owned panel held before is destroyed.
   void Create(std::string title);
-  // Destroys an owned panel and forgets the id.
+  // Detaches an owned panel from its handler (clears its user data), destroys it and
+  // forgets the id.
   void Destroy();
 
   LWPanelID getID() const { return id_; }

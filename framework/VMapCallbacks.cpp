@@ -13,8 +13,10 @@ const char* VMapCallbacks::popName(int index) {
     if (index == 0) return "(none)";
     --index;
   }
+  // The host is asked only for the maps it counts.
   const LWObjectFuncs* f = objects_.getGlobal();
-  const char* name = f && f->vmapName && index >= 0 ? f->vmapName(type_, index) : nullptr;
+  const bool counted = f && f->numVMaps && index >= 0 && index < f->numVMaps(type_);
+  const char* name = counted && f->vmapName ? f->vmapName(type_, index) : nullptr;
   return name ? name : "";
 }
 

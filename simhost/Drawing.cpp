@@ -4,7 +4,12 @@
 
 namespace simhost {
 
+void Drawing::check(int x, int y, int w, int h) {
+  if (limited_ && (x < 0 || y < 0 || w < 0 || h < 0 || x + w > width_ || y + h > height_)) ++outside_;
+}
+
 void Drawing::pixel(int r, int g, int b, int x, int y) {
+  check(x, y, 1, 1);
   DrawOp op;
   op.kind = DrawOp::Pixel;
   op.x = x, op.y = y, op.r = r, op.g = g, op.b = b;
@@ -12,6 +17,7 @@ void Drawing::pixel(int r, int g, int b, int x, int y) {
 }
 
 void Drawing::box(int r, int g, int b, int x, int y, int w, int h) {
+  check(x, y, w, h);
   DrawOp op;
   op.kind = DrawOp::Box;
   op.x = x, op.y = y, op.w = w, op.h = h, op.r = r, op.g = g, op.b = b;
@@ -19,6 +25,7 @@ void Drawing::box(int r, int g, int b, int x, int y, int w, int h) {
 }
 
 void Drawing::paletteBox(int colour, int x, int y, int w, int h) {
+  check(x, y, w, h);
   DrawOp op;
   op.kind = DrawOp::Box;
   op.x = x, op.y = y, op.w = w, op.h = h, op.colour = colour;
@@ -29,6 +36,7 @@ void Drawing::text(const char* text, int colour, int x, int y) {
   DrawOp op;
   op.kind = DrawOp::Text;
   op.x = x, op.y = y, op.w = textWidth(text), op.h = kTextHeight, op.colour = colour;
+  check(op.x, op.y, op.w, op.h);
   op.text = text ? text : "";
   ops_.push_back(op);
 }

@@ -25,13 +25,25 @@ struct Colour {
 
 class Drawing {
  public:
+  // The area the module may draw into, from (0, 0); without one nothing is outside.
+  void limit(int width, int height) {
+    limited_ = true;
+    width_ = width, height_ = height;
+  }
+  // Pixels, boxes and texts that reached past the area: a module fault (a host would
+  // draw over its neighbours), which tests expect to stay 0.
+  int outside() const { return outside_; }
+
   void pixel(int r, int g, int b, int x, int y);
   void box(int r, int g, int b, int x, int y, int w, int h);
   void paletteBox(int colour, int x, int y, int w, int h);
   void text(const char* text, int colour, int x, int y);
 
   const std::vector<DrawOp>& ops() const { return ops_; }
-  void clear() { ops_.clear(); }
+  void clear() {
+    ops_.clear();
+    outside_ = 0;
+  }
   // The colour left at (x, y) by the recorded pixels and boxes, in drawing order; none
   // when nothing covered the point.
   std::optional<Colour> at(int x, int y) const;
@@ -43,7 +55,12 @@ class Drawing {
   static constexpr int kTextHeight = 12;
 
  private:
+  void check(int x, int y, int w, int h);
+
   std::vector<DrawOp> ops_;
+  bool limited_ = false;
+  int width_ = 0, height_ = 0;
+  int outside_ = 0;
 };
 
 }  // namespace simhost

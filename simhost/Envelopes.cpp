@@ -187,6 +187,15 @@ int Envelopes::getVal(HostParmID parm, double time, double* value) {
   return p->info.components;
 }
 
+bool Envelopes::typeValue(HostParmID parm, const std::array<double, 3>& value) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Parameter* p = find(parm);
+  if (!p) return false;
+  for (int k = 0; k < p->info.components; ++k)
+    p->info.value[static_cast<std::size_t>(k)] = value[static_cast<std::size_t>(k)];
+  return true;
+}
+
 int Envelopes::setVal(HostParmID parm, const double* value) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Parameter* p = find(parm);

@@ -37,6 +37,9 @@ class Envelopes : public Service {
   bool exists(HostParmID parm) const;
   // Throws std::invalid_argument for an unknown parameter.
   ParameterInfo info(HostParmID parm) const;
+  // The value the user types into the parameter's control (its envelope stays as it is);
+  // false for an unknown parameter.
+  bool typeValue(HostParmID parm, const std::array<double, 3>& value);
   // A key of one component's envelope; switches the envelope on.
   void setKey(HostParmID parm, int component, double time, double value);
   std::map<double, double> keys(HostParmID parm, int component) const;

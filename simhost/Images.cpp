@@ -308,7 +308,11 @@ void Images::pixSetPixel(LWPixmapID id, int x, int y, const float* values) {
 
 int Images::saverCount() { return kSavers; }
 
-const char* Images::saverName(int index) { return index >= 0 && index < kSavers ? saverLabels[index] : nullptr; }
+const char* Images::saverName(int index) {
+  if (index >= 0 && index < kSavers) return saverLabels[index];
+  if (Images* me = self()) ++me->saverPastCount_;
+  return nullptr;
+}
 
 SIMHOST_SERVICE(Images);
 

@@ -3,6 +3,7 @@
 // pictures loaded from and saved to real files (PNG through libpng, and portable float
 // maps), pixmaps, and two image savers.
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -60,6 +61,8 @@ class Images : public Service {
 
   std::vector<Saved> saves() const;
   int livePixmaps() const;
+  // Saver names asked for past the saver count: a module fault.
+  int saverQueriesPastCount() const { return saverPastCount_.load(); }
   Pixmap* findPixmap(LWPixmapID id);
   // Calls that named an image or pixmap this host does not have.
   int staleCalls() const;
@@ -95,6 +98,7 @@ class Images : public Service {
   std::vector<std::unique_ptr<Pixmap>> pixmaps_;
   std::vector<Saved> saves_;
   int stale_ = 0;
+  std::atomic<int> saverPastCount_{0};
 };
 
 }  // namespace simhost

@@ -131,7 +131,11 @@ void Panels::Panel::render(DrMode mode) {
   rendering = true;
   if (onDraw) onDraw(id(), userData, mode);
   for (auto& c : controls)
-    if (c->userDraw) c->userDraw(c->id(), c->userData, c->ghosted ? hostapi::kDrawGhost : mode);
+    if (c->userDraw) {
+      drawingControl = c.get();
+      c->userDraw(c->id(), c->userData, c->ghosted ? hostapi::kDrawGhost : mode);
+      drawingControl = nullptr;
+    }
   rendering = false;
 }
 
@@ -213,6 +217,7 @@ void Panels::destroy(LWPanelID id) {
   if (!me) return;
   // No callback runs: the owner may be half destroyed already.
   if (Panel* p = me->livePanel(id)) {
+    if (p->userData) ++me->destroyedAttached_;
     p->isOpen = false;
     p->destroyed = true;
   }
@@ -373,7 +378,11 @@ void Panels::ctlDraw(LWControl* ctl, DrMode mode) {
   if (!c) return;
   ++c->drawRequests;
   c->ghosted = mode == hostapi::kDrawGhost;
-  if (c->userDraw && c->panel->isOpen && !c->panel->rendering) c->userDraw(ctl, c->userData, mode);
+  if (c->userDraw && c->panel->isOpen && !c->panel->rendering) {
+    c->panel->drawingControl = c;
+    c->userDraw(ctl, c->userData, mode);
+    c->panel->drawingControl = nullptr;
+  }
 }
 
 void Panels::ctlGet(LWControl* ctl, int tag, PanelValue* v) {
@@ -426,13 +435,27 @@ void Panels::ctlSet(LWControl* ctl, int tag, PanelValue* v) {
 void Panels::drawRGBPixel(LWPanelID id, int r, int g, int b, int x, int y) {
   Panels* me = self();
   if (!me) return;
-  if (Panel* p = me->livePanel(id)) p->drawing.pixel(r, g, b, x, y);
+  if (Panel* p = me->livePanel(id)) {
+    me->checkArea(*p, x, y, 1, 1);
+    p->drawing.pixel(r, g, b, x, y);
+  }
+}
+
+// Inside a control's draw callback the module draws in the control's active area;
+// otherwise anywhere on the panel.
+void Panels::checkArea(const Panel& p, int x, int y, int w, int h) {
+  int ax = 0, ay = 0, aw = p.w, ah = p.h;
+  if (const Control* c = p.drawingControl) ax = c->hotX(), ay = c->hotY(), aw = c->hotW(), ah = c->hotH();
+  if (x < ax || y < ay || w < 0 || h < 0 || x + w > ax + aw || y + h > ay + ah) ++outOfArea_;
 }
 
 void Panels::drawRGBBox(LWPanelID id, int r, int g, int b, int x, int y, int w, int h) {
   Panels* me = self();
   if (!me) return;
-  if (Panel* p = me->livePanel(id)) p->drawing.box(r, g, b, x, y, w, h);
+  if (Panel* p = me->livePanel(id)) {
+    me->checkArea(*p, x, y, w, h);
+    p->drawing.box(r, g, b, x, y, w, h);
+  }
 }
 
 SIMHOST_SERVICE(Panels);

@@ -70,6 +70,7 @@ class Panels : public Service {
     DrMode lastDrawMode = hostapi::kDrawRender;
     bool destroyed = false;
     bool rendering = false;
+    const Control* drawingControl = nullptr;  // whose draw callback runs now
 
     LWPanelID id() { return reinterpret_cast<LWPanelID>(this); }
     // The first control with that label; throws when there is none.
@@ -111,6 +112,11 @@ class Panels : public Service {
   Panel* find(LWPanelID id) { return panels_.find(id); }
   // Calls that named a panel or control this host never made or had destroyed.
   int staleCalls() const { return stale_; }
+  // Panels destroyed while their user data still named a handler: a host event during
+  // the destruction would reach a half-destroyed owner.
+  int destroyedAttached() const { return destroyedAttached_; }
+  // Draw calls past the active area of the control being drawn (or past the panel).
+  int outOfAreaDraws() const { return outOfArea_; }
 
   // Layout of this host.
   static constexpr int kMargin = 10;
@@ -134,11 +140,14 @@ class Panels : public Service {
   static void ctlGet(LWControl*, int tag, PanelValue*);
   static void ctlSet(LWControl*, int tag, PanelValue*);
   static void drawRGBPixel(LWPanelID, int, int, int, int, int);
+  void checkArea(const Panel& p, int x, int y, int w, int h);
   static void drawRGBBox(LWPanelID, int, int, int, int, int, int, int);
 
   RecordList<Panel> panels_;
   SessionScript<Panel> script_;
   int stale_ = 0;
+  int destroyedAttached_ = 0;
+  int outOfArea_ = 0;
 };
 
 }  // namespace simhost

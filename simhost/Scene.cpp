@@ -102,7 +102,10 @@ Scene::Scene(Host& host) {
   objectFuncs_.vmapName = [](FourCC type, int index) -> const char* {
     return locked(static_cast<const char*>(nullptr), [type, index](Scene& s) -> const char* {
       auto it = s.vmaps_.find(type);
-      if (it == s.vmaps_.end() || index < 0 || index >= static_cast<int>(it->second.size())) return nullptr;
+      if (it == s.vmaps_.end() || index < 0 || index >= static_cast<int>(it->second.size())) {
+        ++s.vmapPastCount_;
+        return nullptr;
+      }
       return it->second[static_cast<std::size_t>(index)].c_str();
     });
   };

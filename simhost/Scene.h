@@ -21,6 +21,7 @@
 // fit the 32 bits a scene file keeps.
 #pragma once
 #include <array>
+#include <atomic>
 #include <functional>
 #include <deque>
 #include <list>
@@ -69,6 +70,8 @@ class Scene : public Service {
   Vec3 toWorld(LWItemID item, const Vec3& point, double time) const;
 
   void addVMap(FourCC type, const std::string& name);
+  // Vertex-map names asked for past the count the host gave: a module fault.
+  int vmapQueriesPastCount() const { return vmapPastCount_.load(); }
   // A surface owned by the object of that reference name.
   HostSurfaceID addSurface(const std::string& name, const std::string& objectRefName);
 
@@ -147,6 +150,7 @@ class Scene : public Service {
   std::list<Item> items_;  // stable addresses for the names handed out
   std::vector<std::pair<std::string, std::string>> sceneServers_;
   std::map<FourCC, std::deque<std::string>> vmaps_;
+  std::atomic<int> vmapPastCount_{0};
   std::list<Surface> surfaces_;
   LWItemID renderCamera_ = nullptr;
   std::map<double, LWItemID> cameraSwitches_;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "simhost/Envelopes.h"
+
 namespace simhost {
 
 namespace {
@@ -145,10 +147,40 @@ XPanels::Value XPanels::Panel::value(unsigned long id) const {
     case Kind::Float: v.f[0] = *static_cast<const double*>(p); break;
     case Kind::Float3: std::copy_n(static_cast<const double*>(p), 3, v.f); break;
     case Kind::Text: v.text = static_cast<const char*>(p); break;
-    case Kind::Envelope: v.envelope = p; break;
+    case Kind::Envelope:
+      v.envelope = p;
+      // The data of an envelope control is a parameter of this host, or nothing.
+      if (Envelopes* env = LiveInstances<Envelopes>::current(); !env || !env->exists(static_cast<HostParmID>(p)))
+        if (XPanels* me = self()) {
+          const std::string fault = title() + "/" + std::to_string(id);
+          if (std::find(me->envelopeFaults_.begin(), me->envelopeFaults_.end(), fault) == me->envelopeFaults_.end())
+            me->envelopeFaults_.push_back(fault);
+        }
+      break;
     case Kind::None: break;
   }
   return v;
+}
+
+int XPanels::Panel::popupRowCount(unsigned long id) const {
+  if (auto it = strings.find(id); it != strings.end() && it->second) {
+    int n = 0;
+    for (const char* const* s = it->second; *s; ++s) ++n;
+    return n;
+  }
+  if (auto it = popFuncs.find(id); it != popFuncs.end() && it->second.first) return it->second.first(userDataOf(id));
+  return -1;
+}
+
+void XPanels::Panel::requireUser(unsigned long id, const char* action) const {
+  if (!strict_) return;
+  const char* why = !exists(id) ? "it is not on the panel" : !visible(id) ? "it is hidden" : !enabled(id) ? "it is disabled" : nullptr;
+  if (!why) return;
+  char idText[24];
+  std::snprintf(idText, sizeof idText, "0x%lX", id);
+  const std::string text = std::string("simhost: the user cannot ") + action + " control " + idText + ": " + why;
+  if (XPanels* me = self()) me->refusals_.push_back(text);
+  throw UserCannot(text);
 }
 
 std::vector<std::string> XPanels::Panel::popupRows(unsigned long id) const {
@@ -231,6 +263,7 @@ void XPanels::Panel::readAll() const {
 // ---- acting as the user ----
 
 int XPanels::Panel::setValue(unsigned long id, const Value& in) {
+  requireUser(id, "set");
   const DataRow* d = dataRow(id);
   if (!d) throw std::logic_error("simhost: control " + std::to_string(id) + " holds no value");
   Kind kind = kindOf(d->dataType);
@@ -250,6 +283,29 @@ int XPanels::Panel::setValue(unsigned long id, const Value& in) {
     void* p = kind == Kind::Int ? static_cast<void*>(&i) : kind == Kind::Text ? static_cast<void*>(text.data()) : f;
     code = set(instance, id, p);
   }
+  return notifyStored(id, code);
+}
+
+int XPanels::Panel::setEnvelope(unsigned long id, double x, double y, double z) {
+  requireUser(id, "edit");
+  const DataRow* d = dataRow(id);
+  if (!d || kindOf(d->dataType) != Kind::Envelope)
+    throw std::logic_error("simhost: control " + std::to_string(id) + " is no envelope control");
+  const Value v = value(id);
+  Envelopes* env = LiveInstances<Envelopes>::current();
+  if (strict_ && (!v.present || !env || !env->exists(static_cast<HostParmID>(v.envelope)))) {
+    const std::string text = "simhost: the user cannot edit control " + std::to_string(id) +
+                             (v.present ? ": its value is no parameter" : ": it holds no parameter now");
+    if (XPanels* me = self()) me->refusals_.push_back(text);
+    throw UserCannot(text);
+  }
+  if (env) env->typeValue(static_cast<HostParmID>(v.envelope), {x, y, z});
+  int code = hostapi::kRefreshDefault;
+  if (type != hostapi::kFormPanel && set) code = set(instance, id, v.envelope);
+  return notifyStored(id, code);
+}
+
+int XPanels::Panel::notifyStored(unsigned long id, int code) {
   lastRefreshCode = code;
   if (destroyed) return code;
   if (changeNotify) changeNotify(this->id(), id, id, hostapi::kChangeValue);
@@ -285,6 +341,13 @@ int XPanels::Panel::setText(unsigned long id, const std::string& text) {
 }
 
 void XPanels::Panel::pickRow(unsigned long id, int row) {
+  requireUser(id, "pick a row of");
+  if (const int rows = popupRowCount(id); strict_ && (row < 0 || (rows >= 0 && row >= rows))) {
+    const std::string text = "simhost: the user cannot pick row " + std::to_string(row) + " of control " +
+                             std::to_string(id) + ": it has " + std::to_string(rows) + " rows";
+    if (XPanels* me = self()) me->refusals_.push_back(text);
+    throw UserCannot(text);
+  }
   if (auto it = popCommands.find(id); it != popCommands.end() && it->second) {
     it->second(this->id(), static_cast<int>(id), row);
     if (!destroyed && changeNotify) changeNotify(this->id(), id, id, hostapi::kChangeHit);
@@ -294,6 +357,7 @@ void XPanels::Panel::pickRow(unsigned long id, int row) {
 }
 
 void XPanels::Panel::press(unsigned long id) {
+  requireUser(id, "press");
   if (auto it = buttons.find(id); it != buttons.end() && it->second) it->second(this->id(), static_cast<int>(id));
   if (!destroyed && changeNotify) changeNotify(this->id(), id, id, hostapi::kChangeHit);
 }
@@ -301,10 +365,12 @@ void XPanels::Panel::press(unsigned long id) {
 const Drawing& XPanels::Panel::draw(unsigned long id, int width, int height) {
   Drawing& d = drawings[id];
   d.clear();
+  d.limit(width, height);
   auto& area = areas[id];
   if (!area) area = std::make_unique<Area>(Area{this, id});
   if (auto it = drawFuncs.find(id); it != drawFuncs.end() && it->second)
     it->second(this->id(), id, area.get(), width, height);
+  if (XPanels* me = self()) me->outOfArea_ += drawings[id].outside();
   return drawings[id];
 }
 
@@ -545,7 +611,14 @@ int XPanels::post(LWXPanelID id) {
   ++p->posts;
   p->isOpen = true;
   p->readAll();
-  int answer = me->script_.run(*p);
+  // What the scripted user could not do ends the session as a Cancel; it is in
+  // refusals() for the test, and never unwinds through the module.
+  int answer = 0;
+  try {
+    answer = me->script_.run(*p);
+  } catch (const UserCannot&) {
+    answer = 0;
+  }
   p->isOpen = false;
   return answer;
 }

@@ -4,8 +4,16 @@
 // shown (groups, tabs, stacks) and enabled (enable maps), which controls a change
 // refreshes (links), and which callbacks serve it (popups, buttons, popup commands,
 // drawing, change and destroy notices). A test acts as the user through the module's own
-// callbacks: sets values, presses buttons, picks popup rows, draws a control into a
-// recorded drawing, answers a modal post with OK or Cancel, destroys a panel.
+// callbacks: sets values, presses buttons, picks popup rows, edits envelope controls
+// through the parameter service, draws a control into a recorded drawing, answers a
+// modal post with OK or Cancel, destroys a panel.
+//
+// Like a host and its user, the stand-in refuses what a user cannot do: acting on a
+// control that is deleted, hidden (in a stack showing another member, or in a hidden
+// container) or disabled, or picking a popup row past its count, throws UserCannot and
+// is recorded in refusals(); a test that must do it anyway says so with
+// Panel::bypassing(). Drawing past a control's area and an envelope control whose value
+// is no parameter are faults it counts (outOfAreaDraws(), envelopeFaults()).
 // Interface thread only.
 #pragma once
 #include <functional>
@@ -21,6 +29,11 @@
 #include "simhost/Records.h"
 
 namespace simhost {
+
+// What a user cannot do on a panel (see above).
+struct UserCannot : std::logic_error {
+  using std::logic_error::logic_error;
+};
 
 class XPanels : public Service {
  public:
@@ -152,6 +165,10 @@ class XPanels : public Service {
     // Each stores through the set callback (view) or into the form, then the change
     // notice (value event), then the links; answers the refresh code.
     int setValue(unsigned long id, const Value& v);
+    // An envelope control: the value typed into its parameter through the parameter
+    // service, then the set callback with the parameter id, the change notice and the
+    // links, as a host sends them. A value that is no parameter is refused.
+    int setEnvelope(unsigned long id, double x, double y = 0, double z = 0);
     int setInt(unsigned long id, int v);
     int setFloat(unsigned long id, double v);
     int setFloat3(unsigned long id, double x, double y, double z);
@@ -164,6 +181,29 @@ class XPanels : public Service {
     const Drawing& draw(unsigned long id, int width, int height);
     // The host reads every value, as at a redraw.
     void readAll() const;
+
+    // Rows a popup offers: its string list, or its count callback; -1 when the panel
+    // does not know (a choice popup that takes any integer).
+    int popupRowCount(unsigned long id) const;
+    // Runs f with the user's limits lifted: for a test that must act on a control a user
+    // could not reach.
+    template <class F>
+    decltype(auto) bypassing(F&& f) {
+      struct Restore {
+        bool& flag;
+        bool was;
+        ~Restore() { flag = was; }
+      } restore{strict_, strict_};
+      strict_ = false;
+      return f();
+    }
+
+   private:
+    // The change notice and the links after a value was stored; answers `code`.
+    int notifyStored(unsigned long id, int code);
+    // Throws UserCannot (and records it) unless the user can reach the control.
+    void requireUser(unsigned long id, const char* action) const;
+    bool strict_ = true;
   };
 
   // A user session on a posted panel: acts on it and answers 1 (OK) or 0 (Cancel).
@@ -188,6 +228,12 @@ class XPanels : public Service {
   void hostDestroy(LWXPanelID id);
   // Calls that named a panel this host never made or had destroyed.
   int staleCalls() const { return stale_; }
+  // What the user could not do, in order (see above).
+  const std::vector<std::string>& refusals() const { return refusals_; }
+  // Draw calls past their control's area, over every panel and draw.
+  int outOfAreaDraws() const { return outOfArea_; }
+  // Envelope controls whose value was no parameter of this host, as "panel/id" texts.
+  const std::vector<std::string>& envelopeFaults() const { return envelopeFaults_; }
   int destroyNotices() const { return destroyNotices_; }
 
  private:
@@ -222,6 +268,9 @@ class XPanels : public Service {
   SessionScript<Panel> script_;
   int stale_ = 0;
   int destroyNotices_ = 0;
+  int outOfArea_ = 0;
+  std::vector<std::string> refusals_;
+  std::vector<std::string> envelopeFaults_;
 };
 
 }  // namespace simhost

@@ -100,6 +100,8 @@ const std::vector<RGB> kPicture = {
 class Preview : public ::testing::Test {
  protected:
   void SetUp() override { hkit::SetSuperGlobal(&simhost::Host::globalLookup); }
+  // The preview never draws past its control's area.
+  void TearDown() override { EXPECT_EQ(xpanels().outOfAreaDraws(), 0); }
 
   // Opens a new memory source of the picture in the image and returns it.
   CountingProvider* adopt(zantoCoreImage& image, int width, int height, std::vector<RGB> picture) {

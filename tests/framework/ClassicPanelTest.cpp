@@ -279,6 +279,25 @@ TEST_F(ClassicPanel, AboutPanelDrawsThePictureBottomRowFirstInBlueGreenRed) {
   EXPECT_EQ(p->drawing.at(left, top + 1), (C{3, 2, 1}));
   EXPECT_EQ(p->drawing.at(left + 1, top + 1), (C{6, 5, 4}));
   EXPECT_EQ(p->drawing.count(simhost::DrawOp::Pixel), 4u);
+  EXPECT_EQ(panels.outOfAreaDraws(), 0) << "everything inside the canvas's active area";
+}
+
+// A panel is detached from its handler before the host destroys it, so nothing the host
+// sends while it goes reaches a half-destroyed owner.
+TEST_F(ClassicPanel, PanelsAreDetachedFromTheirHandlersBeforeTheyGo) {
+  {
+    Handler h;
+    h.getPanel().Create("Events");
+    h.getPanel().SetEventHandler(&h);
+    hkit::LogPanel log("zantoMap Converter", 600, 20);
+    log.Open("Lines");
+    const char* lines[] = {"zantoMap", nullptr};
+    const unsigned char picture[12] = {};
+    hkit::AboutPanel about("About", lines, picture, 2, 2);
+    about.Open();
+  }
+  EXPECT_EQ(panels.live().size(), 0u);
+  EXPECT_EQ(panels.destroyedAttached(), 0);
 }
 
 }  // namespace

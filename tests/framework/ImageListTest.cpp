@@ -126,6 +126,8 @@ TEST_F(ImageList, SaversArePopupRowsAndWriteRealFiles) {
   EXPECT_STREQ(savers.popName(0), "PNG (.png)");
   EXPECT_STREQ(savers.popName(1), "Portable Float Map (.pfm)");
   EXPECT_STREQ(savers.popName(2), "");
+  EXPECT_STREQ(savers.popName(-1), "");
+  EXPECT_EQ(images.saverQueriesPastCount(), 0) << "the host is asked only for savers it counts";
   {
     hkit::ImageUtil proxy;
     ASSERT_TRUE(proxy.Create(2, 1, hostapi::kPixmapRgbaFloat));

@@ -61,6 +61,10 @@ TEST_F(ItemPopups, VertexMapsOfOneType) {
   EXPECT_EQ(rows(weights), (std::vector<std::string>{"Weight"}));
   hkit::VMapCallbacks none(hostapi::fourCC('M', 'O', 'R', 'F'), true);
   EXPECT_EQ(rows(none), (std::vector<std::string>{"(none)"}));
+  // Rows past the count read empty without asking the host.
+  EXPECT_STREQ(uvs.popName(3), "");
+  EXPECT_STREQ(weights.popName(-1), "");
+  EXPECT_EQ(scene.vmapQueriesPastCount(), 0);
 }
 
 }  // namespace
