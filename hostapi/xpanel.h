@@ -3,14 +3,25 @@
 // functions of a control's draw area, and the handler interface record.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+
+// One word of a hint table: a tag, an id or a small value, or the address of a text, a
+// table, an integer map or a callback; pointer-sized, read by the host as such. Made at
+// compile time, so the module's hint tables are constant data.
+union XPanelHintWord {
+  std::uintptr_t value;
+  const void* address;
+  constexpr XPanelHintWord() : value(0) {}
+  constexpr XPanelHintWord(std::nullptr_t) : value(0) {}
+  constexpr explicit XPanelHintWord(std::uintptr_t v) : value(v) {}
+  constexpr XPanelHintWord(const void* p) : address(p) {}
+};
 
 extern "C" {
 
 typedef struct HostXPanel* LWXPanelID;
 // Drawing region of one control, handed to its draw callback.
 typedef void* XPanelDrawRegion;
-// One word of a hint table: tags, ids, texts, callbacks and tables all fit a pointer.
-typedef void* XPanelHintWord;
 
 // Control table row; a table ends with a row of zeros.
 struct LWXPanelControl {

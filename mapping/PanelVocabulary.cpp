@@ -1,5 +1,6 @@
 #include "mapping/PanelVocabulary.h"
 
+#include "core/SimpleColourCorrector.h"
 #include "framework/XPanelHint.h"
 
 namespace {
@@ -9,8 +10,8 @@ using hkit::xpPtr;
 using hkit::xpWord;
 
 // One id or tag word.
-inline XPanelHintWord W(unsigned long w) { return xpWord(w); }
-const XPanelHintWord END = nullptr;
+constexpr XPanelHintWord W(unsigned long w) { return xpWord(w); }
+constexpr XPanelHintWord END = nullptr;
 
 }  // namespace
 
@@ -34,7 +35,7 @@ const XPanelHintWord END = nullptr;
 
 // ---- control and data tables ----
 
-const LWXPanelControl all_controls[] = {
+constexpr LWXPanelControl all_controls[] = {
     {0x9102, "Projection", "iPopChoice"},
     {0x9104, "U Tiling", "iPopChoice"},
     {0x9105, "V Tiling", "iPopChoice"},
@@ -102,7 +103,7 @@ const LWXPanelControl all_controls[] = {
     {0, nullptr, nullptr},
 };
 
-const LWXPanelDataDesc all_datadesc[] = {
+constexpr LWXPanelDataDesc all_datadesc[] = {
     {0x9102, "Projection", "integer"},
     {0x9104, "U Tiling", "integer"},
     {0x9105, "V Tiling", "integer"},
@@ -154,17 +155,48 @@ const LWXPanelDataDesc all_datadesc[] = {
     {0, nullptr, nullptr},
 };
 
-const LWXPanelControl* findPanelControl(unsigned long id) {
+namespace {
+constexpr const LWXPanelControl* controlRow(unsigned long id) {
   for (const LWXPanelControl* c = all_controls; c->cid; ++c)
     if (c->cid == id) return c;
   return nullptr;
 }
 
-const LWXPanelDataDesc* findPanelDataDesc(unsigned long id) {
+constexpr const LWXPanelDataDesc* dataRow(unsigned long id) {
   for (const LWXPanelDataDesc* d = all_datadesc; d->vid; ++d)
     if (d->vid == id) return d;
   return nullptr;
 }
+
+constexpr bool sameText(const char* a, const char* b) {
+  if (!a || !b) return a == b;
+  for (; *a && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+// A control of that class whose value (if it has a data type) is of that data type.
+constexpr bool controlIs(unsigned long id, const char* controlClass, const char* dataType) {
+  const LWXPanelControl* c = controlRow(id);
+  const LWXPanelDataDesc* d = dataRow(id);
+  return c && sameText(c->controlClass, controlClass) && (dataType ? d && sameText(d->dataType, dataType) : !d);
+}
+}  // namespace
+
+// The colour corrector answers these ids itself (core does not see this table).
+static_assert(SimpleColourCorrector::kBrightnessId == ZC_BRIGHTNESS &&
+              controlIs(ZC_BRIGHTNESS, "percent-env", "float-env"));
+static_assert(SimpleColourCorrector::kContrastId == ZC_CONTRAST && controlIs(ZC_CONTRAST, "percent-env", "float-env"));
+static_assert(SimpleColourCorrector::kHueId == ZC_HUE && controlIs(ZC_HUE, "angle-env", "float-env"));
+static_assert(SimpleColourCorrector::kSaturationId == ZC_SATURATION &&
+              controlIs(ZC_SATURATION, "percent-env", "float-env"));
+static_assert(SimpleColourCorrector::kGammaId == ZC_GAMMA && controlIs(ZC_GAMMA, "float-env", "float-env"));
+static_assert(SimpleColourCorrector::kInvertId == ZC_INVERT && controlIs(ZC_INVERT, "iBoolean", "integer"));
+static_assert(SimpleColourCorrector::kDefaultId == ZC_CC_DEFAULT && controlIs(ZC_CC_DEFAULT, "vButton", nullptr));
+
+const LWXPanelControl* findPanelControl(unsigned long id) { return controlRow(id); }
+
+const LWXPanelDataDesc* findPanelDataDesc(unsigned long id) { return dataRow(id); }
 
 // ---- maps and string lists ----
 
@@ -202,7 +234,7 @@ const char* const BlendingModeStrings[] = {"Normal", "Additive", "Subtractive", 
 // The ids 0x9120 and 0x9122 to 0x9125 have neither a control nor a group; they stay as
 // the tables name them and the host finds nothing there.
 
-const XPanelHintWord zCoreNormalMapHint[] = {
+constexpr XPanelHintWord zCoreNormalMapHint[] = {
     H_SWITCH(0x915A), H_SWITCH(0x915B), H_SWITCH(0x915C),
     H_WIDE(0x915D),   H_WIDE(0x915E),   H_WIDE(0x915F),
     H_GROUP(0x9163),  W(0x9160), W(0x915A), W(0x915D), W(0x915B), W(0x915E), W(0x915C), W(0x915F), W(0x9161),
@@ -210,7 +242,7 @@ const XPanelHintWord zCoreNormalMapHint[] = {
     END,
 };
 
-const XPanelHintWord zCoreImageHint[] = {
+constexpr XPanelHintWord zCoreImageHint[] = {
     H_THUMB(0x9003, 0x80000008u),
     H_CALL(zCoreNormalMapHint),
     H_SWITCH(0x9158),
@@ -220,25 +252,28 @@ const XPanelHintWord zCoreImageHint[] = {
     END,
 };
 
-const XPanelHintWord zCoreImageControlHint[] = {
+constexpr XPanelHintWord zCoreImageControlHint[] = {
     H_CALL(zCoreImageHint),
     END,
 };
 
-const XPanelHintWord deleteNormalMapHint[] = {
+constexpr XPanelHintWord deleteNormalMapHint[] = {
     H_DELETE(0x9160), H_DELETE(0x915A), H_DELETE(0x915D), H_DELETE(0x915B), H_DELETE(0x915E),
     H_DELETE(0x915C), H_DELETE(0x915F), H_DELETE(0x9161), H_DELETE(0x9162),
     END,
 };
 
-const XPanelHintWord SimpleCCHint[] = {
+constexpr XPanelHintWord SimpleCCHint[] = {
     H_SWITCH(0x914E),
     H_GROUP(0x9148), W(0x9149), W(0x914A), W(0x914B), W(0x914C), W(0x914D), W(0x914E), W(0x914F), END,
     H_LABEL(0x9148, "Editing"),
     END,
 };
+// The tables are constant data, complete before any code of the module runs.
+static_assert(SimpleCCHint[0].value == hostapi::kHintLayoutSwitch && SimpleCCHint[1].value == ZC_INVERT &&
+              SimpleCCHint[2].value == 0);
 
-const XPanelHintWord zCoreOptions[] = {
+constexpr XPanelHintWord zCoreOptions[] = {
     H_CALL(SimpleCCHint),
     H_SWITCH(0x9111), H_SWITCH(0x9112), H_SWITCH(0x911D), H_SWITCH(0x9117),
     H_ENABLE(0x9000, nullptr, nullptr), W(0x9116), W(0x911E), W(0x911D), W(0x9119), END,
@@ -254,7 +289,7 @@ const XPanelHintWord zCoreOptions[] = {
     END,
 };
 
-const XPanelHintWord zCoreNodeOptions[] = {
+constexpr XPanelHintWord zCoreNodeOptions[] = {
     H_DELETE(0x911B),
     H_SWITCH(0x9111), H_SWITCH(0x9112), H_SWITCH(0x911D), H_SWITCH(0x9117),
     H_ENABLE(0x9000, nullptr, nullptr), W(0x9116), W(0x911E), W(0x911D), W(0x9119), W(0x9157), W(0x9158),
@@ -265,7 +300,7 @@ const XPanelHintWord zCoreNodeOptions[] = {
     END,
 };
 
-const XPanelHintWord CommonMappingHint[] = {
+constexpr XPanelHintWord CommonMappingHint[] = {
     H_STRLIST(0x9104, TexTileStrings), H_STRLIST(0x9105, TexTileStrings),
     H_WIDE(0x9122), H_WIDE(0x9123), H_WIDE(0x9124), H_WIDE(0x9125),
     H_SWITCH(0x9122), H_SWITCH(0x9124),
@@ -278,7 +313,7 @@ const XPanelHintWord CommonMappingHint[] = {
     END,
 };
 
-const XPanelHintWord TextureMappingHint[] = {
+constexpr XPanelHintWord TextureMappingHint[] = {
     H_CALL(CommonMappingHint),
     H_LABEL(0x9106, "Fixed"),
     H_DELETE(0x9151), H_DELETE(0x9150), H_DELETE(0x9152),
@@ -297,7 +332,7 @@ const XPanelHintWord TextureMappingHint[] = {
     END,
 };
 
-const XPanelHintWord CommonTextureHint[] = {
+constexpr XPanelHintWord CommonTextureHint[] = {
     H_SWITCH(0x9109),
     H_STRLIST(0x9110, TexFalloffStrings),
     H_GROUP(0x9126), W(0x910C), END,
@@ -313,7 +348,7 @@ const XPanelHintWord CommonTextureHint[] = {
     END,
 };
 
-const XPanelHintWord ShaderMappingHint[] = {
+constexpr XPanelHintWord ShaderMappingHint[] = {
     H_STRLIST(0x9113, ShaderChannelStrings),
     H_WIDE(0x9114),
     H_SWITCH(0x9115),
@@ -327,7 +362,7 @@ const XPanelHintWord ShaderMappingHint[] = {
     END,
 };
 
-const XPanelHintWord zCoreProceduralHint[] = {
+constexpr XPanelHintWord zCoreProceduralHint[] = {
     H_CALL(zCoreImageControlHint),
     H_CALL(zCoreOptions),
     H_TABS(0x9138), W(0x9135), W(0x9148), W(0x9137), END,
@@ -344,7 +379,7 @@ const XPanelHintWord zCoreProceduralHint[] = {
     END,
 };
 
-const XPanelHintWord zCoreShaderHint[] = {
+constexpr XPanelHintWord zCoreShaderHint[] = {
     H_CALL(zCoreImageControlHint),
     H_CALL(zCoreOptions),
     H_DELETE(0x911B),
@@ -359,18 +394,18 @@ const XPanelHintWord zCoreShaderHint[] = {
     END,
 };
 
-const XPanelHintWord ShaderHint90_92[] = {
+constexpr XPanelHintWord ShaderHint90_92[] = {
     H_ENABLE(0x9102, "This function is disabled in LightWave 3D V9.0-V9.2", disableMap), W(0x911E), END,
     END,
 };
 
-const XPanelHintWord disableModelerHint[] = {
+constexpr XPanelHintWord disableModelerHint[] = {
     H_DELETE(0x911C),
     H_DELETE(0x911A),
     END,
 };
 
-const XPanelHintWord NodeMappingHint[] = {
+constexpr XPanelHintWord NodeMappingHint[] = {
     H_STRLIST(0x9150, BlendingModeStrings),
     H_GROUP(0x9153), W(0x9152), W(0x9150), W(0x9115), W(0x9114), W(0x9151), END,
     H_LABEL(0x9114, "Opacity"),
@@ -380,7 +415,7 @@ const XPanelHintWord NodeMappingHint[] = {
     END,
 };
 
-const XPanelHintWord NodeTextureHint[] = {
+constexpr XPanelHintWord NodeTextureHint[] = {
     H_CALL(CommonMappingHint),
     H_SWITCH(0x9109),
     H_STACK(0x9139, 0x9102, projNodeStackMap), W(0x910B), W(0x9132), W(0x9103), END,
@@ -398,7 +433,7 @@ const XPanelHintWord NodeTextureHint[] = {
     END,
 };
 
-const XPanelHintWord zCommonNodeHint[] = {
+constexpr XPanelHintWord zCommonNodeHint[] = {
     H_CALL(zCoreImageControlHint),
     H_CALL(zCoreNodeOptions),
     H_TABS(0x9138), W(0x9135), W(0x9136), W(0x9137), END,
@@ -413,7 +448,7 @@ const XPanelHintWord zCommonNodeHint[] = {
     END,
 };
 
-const XPanelHintWord zCoreNodeHint[] = {
+constexpr XPanelHintWord zCoreNodeHint[] = {
     H_CALL(zCommonNodeHint),
     H_CALL(deleteNormalMapHint),
     H_ORDER, W(0x9153), W(0x9138), W(0x9155), W(0x9145), W(0x912E), END,
@@ -422,7 +457,7 @@ const XPanelHintWord zCoreNodeHint[] = {
     END,
 };
 
-const XPanelHintWord zCoreNodeExHint[] = {
+constexpr XPanelHintWord zCoreNodeExHint[] = {
     H_CALL(zCommonNodeHint),
     H_CALL(deleteNormalMapHint),
     H_DELETE(0x9153), H_DELETE(0x9152), H_DELETE(0x9150), H_DELETE(0x9115), H_DELETE(0x9114), H_DELETE(0x9151),
@@ -432,7 +467,7 @@ const XPanelHintWord zCoreNodeExHint[] = {
     END,
 };
 
-const XPanelHintWord zCoreNodeNMapHint[] = {
+constexpr XPanelHintWord zCoreNodeNMapHint[] = {
     H_CALL(zCommonNodeHint),
     H_DELETE(0x9153), H_DELETE(0x9152), H_DELETE(0x9150), H_DELETE(0x9115), H_DELETE(0x9114), H_DELETE(0x9151),
     H_DELETE(0x911B),
@@ -442,7 +477,7 @@ const XPanelHintWord zCoreNodeNMapHint[] = {
     END,
 };
 
-const XPanelHintWord BrowserHint[] = {
+constexpr XPanelHintWord BrowserHint[] = {
     H_THUMB(0x9003, 0x80000008u),
     H_CALL(deleteNormalMapHint),
     // 0x911F and 0x9122 to 0x9125 name nothing; 0x9102 is deleted twice.

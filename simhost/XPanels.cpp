@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "simhost/Envelopes.h"
@@ -16,6 +17,17 @@ LWXPanelFuncs table_{};
 LWXPDrawFuncs drawTable_{};
 
 unsigned long word(const void* w) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(w)); }
+// A hint word as the host reads it: its bytes, as a number or as an address.
+unsigned long wordOf(const XPanelHintWord& w) {
+  std::uintptr_t v;
+  std::memcpy(&v, &w, sizeof v);
+  return static_cast<unsigned long>(v);
+}
+void* addressOf(const XPanelHintWord& w) {
+  void* p;
+  std::memcpy(&p, &w, sizeof p);
+  return p;
+}
 bool endsWith(const std::string& s, const char* tail) {
   std::string t = tail;
   return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
@@ -435,15 +447,15 @@ void XPanels::applyHints(Panel& p, const XPanelHintWord* hints, int depth) {
   if (!hints || depth > kMaxDepth) return;
   std::size_t i = 0;
   for (;;) {
-    unsigned long tag = word(hints[i]);
+    unsigned long tag = wordOf(hints[i]);
     if (tag == 0) break;
     ++i;
     Hint h;
     h.tag = tag;
     unsigned long count = tag & 0xFF;
-    for (unsigned long k = 0; k < (count & 0x7F); ++k) h.args.push_back(hints[i++]);
+    for (unsigned long k = 0; k < (count & 0x7F); ++k) h.args.push_back(addressOf(hints[i++]));
     if (count & 0x80) {
-      while (word(hints[i]) != 0) h.list.push_back(word(hints[i++]));
+      while (wordOf(hints[i]) != 0) h.list.push_back(wordOf(hints[i++]));
       ++i;
     }
     if (tag == hostapi::kHintCall) {

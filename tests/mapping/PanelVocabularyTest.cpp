@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/LightWave.h"
+#include "framework/XPanelHint.h"
 #include "framework/XPanelInterface.h"
 #include "mapping/PanelVocabulary.h"
 #include "simhost/Host.h"
@@ -105,7 +106,7 @@ TableShape shapeOf(const XPanelHintWord* table) {
       hostapi::kHintLabel, hostapi::kHintDelete, hostapi::kHintLink,   hostapi::kHintStringList, hostapi::kHintThumbnail,   hostapi::kHintEnable,       hostapi::kHintGroup,
       hostapi::kHintOrder, hostapi::kHintStack,  hostapi::kHintTabs,   hostapi::kHintCall,    hostapi::kHintLayoutSwitch, hostapi::kHintLayoutWide,  hostapi::kHintLayoutBox,
       hostapi::kHintLayoutFrame};
-  auto word = [](XPanelHintWord w) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(w)); };
+  auto word = [](XPanelHintWord w) { return static_cast<unsigned long>(hkit::xpValueOf(w)); };
   TableShape shape;
   // A table of this system has a few hundred words at most; a missing end stops here.
   for (std::size_t i = 0; i < 4096;) {
@@ -113,7 +114,7 @@ TableShape shapeOf(const XPanelHintWord* table) {
     if (tag == 0) return shape;
     if (!known.count(tag)) shape.unknownTags.push_back(tag);
     std::size_t fixed = tag & 0x7F;
-    if (tag == hostapi::kHintCall) shape.calls.push_back(static_cast<const XPanelHintWord*>(table[i + 1]));
+    if (tag == hostapi::kHintCall) shape.calls.push_back(static_cast<const XPanelHintWord*>(hkit::xpAddressOf(table[i + 1])));
     if (tag == hostapi::kHintDelete) shape.deletes.push_back(word(table[i]));
     i += fixed;
     if (tag & 0x80)

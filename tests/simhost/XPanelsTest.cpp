@@ -11,8 +11,8 @@
 
 namespace {
 
-XPanelHintWord w(unsigned long v) { return reinterpret_cast<XPanelHintWord>(static_cast<std::uintptr_t>(v)); }
-XPanelHintWord p(const void* v) { return const_cast<void*>(v); }
+XPanelHintWord w(unsigned long v) { return XPanelHintWord(static_cast<std::uintptr_t>(v)); }
+XPanelHintWord p(const void* v) { return XPanelHintWord(v); }
 
 LWXPanelFuncs* funcs() { return static_cast<LWXPanelFuncs*>(simhost::Host::globalLookup(hostapi::kXPanelGlobal, 0)); }
 
