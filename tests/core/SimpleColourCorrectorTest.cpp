@@ -417,6 +417,38 @@ TEST_F(Corrector, TheDefaultButtonResetsTheCorrectorOfItsPanel) {
   EXPECT_EQ(p->refreshes, 1);
 }
 
+// The corrector's controls on a panel, edited as a user edits them: the envelope controls
+// through their parameters, Invert ticked, at once in the samples.
+TEST_F(Corrector, PanelControlsAreEditedAsAUserEditsThem) {
+  static const LWXPanelControl controls[] = {{SimpleColourCorrector::kBrightnessId, "Brightness", "percent-env"},
+                                             {SimpleColourCorrector::kInvertId, "Invert", "iBoolean"},
+                                             {0, nullptr, nullptr}};
+  static const LWXPanelDataDesc data[] = {{SimpleColourCorrector::kBrightnessId, "", "float-env"},
+                                          {SimpleColourCorrector::kInvertId, "", "integer"},
+                                          {0, nullptr, nullptr}};
+  SimpleColourCorrector c(nullptr, "zantoMap", true);
+  auto* f = static_cast<LWXPanelFuncs*>(simhost::Host::globalLookup(hostapi::kXPanelGlobal, 0));
+  LWXPanelID id = f->create(hostapi::kViewPanel, controls);
+  f->describe(
+      id, data, [](void* inst, unsigned long vid) { return static_cast<SimpleColourCorrector*>(inst)->DataGet(vid); },
+      [](void* inst, unsigned long vid, void* v) { return static_cast<SimpleColourCorrector*>(inst)->DataSet(vid, v); });
+  f->viewInst(id, &c);
+  simhost::XPanels& xpanels = host.service<simhost::XPanels>();
+  simhost::XPanels::Panel* panel = xpanels.find(id);
+
+  const auto changes = c.ChangeCount();
+  panel->setEnvelope(SimpleColourCorrector::kBrightnessId, 0.5);
+  EXPECT_GT(c.ChangeCount(), changes);
+  EXPECT_TRUE(c.NewTime(0.0));
+  EXPECT_FLOAT_EQ(c.CorrectValue(0.8f), 0.4f);
+  panel->setInt(SimpleColourCorrector::kInvertId, 1);
+  EXPECT_FLOAT_EQ(c.CorrectValue(0.8f), 0.6f) << "inverted at once";
+  panel->readAll();
+  EXPECT_TRUE(xpanels.envelopeFaults().empty());
+  EXPECT_TRUE(xpanels.refusals().empty());
+  f->destroy(id);
+}
+
 TEST_F(Corrector, SaveAndLoadRoundTrip) {
   std::vector<std::uint8_t> bytes;
   {
