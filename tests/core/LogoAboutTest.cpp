@@ -101,6 +101,7 @@ TEST_F(Logo, CoversAnExactAreaWithVersionAndDateAtTheTopRight) {
     EXPECT_EQ(texts[1].text, "Oct  1 2010");
     EXPECT_EQ(texts[1].x, kLogoWidth - simhost::Drawing::textWidth("Oct  1 2010") - 4);
     EXPECT_EQ(texts[1].y, simhost::Drawing::kTextHeight + 8);
+    EXPECT_EQ(d.outside(), 0) << "nothing past the area";
   }
 }
 
@@ -130,6 +131,11 @@ TEST_F(Logo, StaysCentredInLargerAndSmallerAreas) {
 
 class About : public CoreServices {
  protected:
+  // The about panel draws inside its canvas.
+  void TearDown() override {
+    CoreServices::TearDown();
+    EXPECT_EQ(host.service<simhost::Panels>().outOfAreaDraws(), 0);
+  }
   // Opens the about panel; the user looks at it (the host draws it) and closes it.
   std::string title;
   std::vector<std::string> lines;
