@@ -48,6 +48,11 @@ mode_t modeFor(const std::string& target) {
 }  // namespace
 
 TargetFile::TargetFile(std::string name) : target(std::move(name)) {
+  // The rename would put the picture in place of a device, a pipe or a directory's entry
+  // (as root, "/dev/null" itself): only a regular file, or no file, may be replaced.
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+    throw std::runtime_error("cannot write " + target + ": it is not a regular file");
   buffer.reserve(kBufferBytes);
   std::string pattern = directoryOf(target) + "/." + baseOf(target) + ".XXXXXX";
   fd = ::mkstemp(pattern.data());

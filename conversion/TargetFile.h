@@ -17,7 +17,7 @@
 class TargetFile {
  public:
   // Creates the temporary file beside `target`. Throws std::runtime_error naming the
-  // target when it cannot be created.
+  // target when it cannot be created, or when `target` exists and is not a regular file.
   explicit TargetFile(std::string target);
   // Removes the temporary file unless it was committed.
   ~TargetFile();

@@ -185,6 +185,31 @@ TEST(TargetFile, TheSourceIsNeverTheTarget) {
   EXPECT_EQ(BytesOf(exr), exrBytes);
 }
 
+// A target that exists but is not a regular file (a pipe, a directory) is refused before
+// anything is made, and stays what it was: the rename would otherwise replace it.
+TEST(TargetFile, OnlyARegularFileIsReplaced) {
+  zmtest::TempDir dir;
+  const std::string pipe = dir / "pipe.exr";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string folder = dir / "folder.exr";
+  std::filesystem::create_directory(folder);
+  for (const std::string& target : {pipe, folder}) {
+    SCOPED_TRACE(target);
+    RecordingMonitor monitor;
+    try {
+      ConvertPattern(target, monitor);
+      ADD_FAILURE() << "a target that is not a regular file was accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos) << e.what();
+    }
+  }
+  struct stat facts {};
+  ASSERT_EQ(stat(pipe.c_str(), &facts), 0);
+  EXPECT_TRUE(S_ISFIFO(facts.st_mode));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(EntriesOf(dir.path()), (std::set<std::string>{"folder.exr", "pipe.exr"}));
+}
+
 // A size whose offset table and buffers no conversion could hold is refused, with the
 // size named, before any file is made.
 TEST(TargetFile, HugeSourcesAreRefusedBeforeAnyFileIsMade) {
