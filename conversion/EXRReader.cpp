@@ -66,24 +66,32 @@ std::size_t sampleSize(Imf::PixelType type) { return type == Imf::HALF ? 2 : 4; 
 
 bool EXRReader::isValidFile(const std::string& file, imageInfo& info) {
   if (!Imf::isOpenExrFile(file.c_str())) return false;
-  Imf::InputFile in(flatSinglePart(file), Imf::globalThreadCount());
-  const Imf::Header& header = in.header();
-  const Imath::Box2i& dw = header.dataWindow();
-  info.format = "OpenEXR";
-  if (dw.max.x < dw.min.x || dw.max.y < dw.min.y) {
-    info.width = 1;
-    info.height = 1;
-  } else {
-    info.width = checkedExtent(dw.min.x, dw.max.x, file.c_str());
-    info.height = checkedExtent(dw.min.y, dw.max.y, file.c_str());
+  // A header that cannot be read (damaged, deep, several parts, too large) is no usable
+  // source: the probe answers false and leaves info as it was.
+  try {
+    Imf::InputFile in(flatSinglePart(file), Imf::globalThreadCount());
+    const Imf::Header& header = in.header();
+    const Imath::Box2i& dw = header.dataWindow();
+    imageInfo facts = info;
+    facts.format = "OpenEXR";
+    if (dw.max.x < dw.min.x || dw.max.y < dw.min.y) {
+      facts.width = 1;
+      facts.height = 1;
+    } else {
+      facts.width = checkedExtent(dw.min.x, dw.max.x, file.c_str());
+      facts.height = checkedExtent(dw.min.y, dw.max.y, file.c_str());
+    }
+    int count = 0;
+    for (Imf::ChannelList::ConstIterator c = header.channels().begin(); c != header.channels().end(); ++c) {
+      ++count;
+      facts.bytesPerChannel = static_cast<std::int32_t>(sampleSize(c.channel().type));
+    }
+    facts.channels = count;
+    info = facts;
+    return true;
+  } catch (const std::exception&) {
+    return false;
   }
-  int count = 0;
-  for (Imf::ChannelList::ConstIterator c = header.channels().begin(); c != header.channels().end(); ++c) {
-    ++count;
-    info.bytesPerChannel = static_cast<std::int32_t>(sampleSize(c.channel().type));
-  }
-  info.channels = count;
-  return true;
 }
 
 EXRReader::EXRReader(const std::string& file) : Imf::InputFile(flatSinglePart(file), Imf::globalThreadCount()) {

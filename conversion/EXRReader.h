@@ -13,8 +13,9 @@
 
 class EXRReader : public ConversionReader, private Imf::InputFile {
  public:
-  // False (info untouched) when the file is no OpenEXR file; otherwise fills format,
-  // width, height, channels and bytesPerChannel and answers true.
+  // False (info untouched) when the file is no OpenEXR file or its header cannot be read
+  // as a flat, single-part file; otherwise fills format, width, height, channels and
+  // bytesPerChannel and answers true. Never throws.
   static bool isValidFile(const std::string& file, imageInfo& info);
 
   explicit EXRReader(const std::string& file);

@@ -161,7 +161,7 @@ TEST(EXRReader, DamagedDataThrows) {
 }
 
 // OpenEXR 3 would read only part 0 of a multi-part file, and deep data not at all.
-TEST(EXRReader, DeepAndMultiPartFilesAreRefused) {
+TEST(EXRReader, DeepMultiPartAndDamagedFilesAreRefused) {
   TempFile multi("multi.exr");
   {
     std::vector<Imf::Header> headers(2, Imf::Header(4, 4));
@@ -199,12 +199,19 @@ TEST(EXRReader, DeepAndMultiPartFilesAreRefused) {
     out.setFrameBuffer(frame);
     out.writePixels(4);
   }
-  for (const std::string& path : {multi.path, deep.path}) {
+  // A damaged header: the magic number and version, then nothing readable.
+  TempFile damaged("damaged.exr");
+  std::ofstream(damaged.path, std::ios::binary) << std::string("\x76\x2f\x31\x01\x02\0\0\0garbage", 16);
+  // The probe answers "no usable source" (nothing escapes into the host callback that
+  // probes); the reader refuses the file with the reason.
+  for (const std::string& path : {multi.path, deep.path, damaged.path}) {
     SCOPED_TRACE(path);
     imageInfo info;
-    EXPECT_THROW(EXRReader::isValidFile(path, info), std::runtime_error);
+    info.width = 7;
+    EXPECT_FALSE(EXRReader::isValidFile(path, info));
     EXPECT_TRUE(info.format.empty());
-    EXPECT_THROW(EXRReader{path}, std::runtime_error);
+    EXPECT_EQ(info.width, 7);
+    EXPECT_THROW(EXRReader{path}, std::exception);
   }
 }
 
