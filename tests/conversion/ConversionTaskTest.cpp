@@ -8,72 +8,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
-#include "ConversionTestSupport.h"
+#include "JobFixture.h"
 #include "conversion/zantoMapConverter.h"
-#include "core/zantoCoreFuncs.h"
-#include "framework/LWServer.h"
 #include "framework/LoadState.h"
 #include "framework/SaveState.h"
 #include "simhost/BlockState.h"
-#include "simhost/Directories.h"
-#include "simhost/FileIO.h"
-#include "simhost/Host.h"
 #include "simhost/Images.h"
-#include "simhost/Messages.h"
-#include "simhost/Module.h"
-#include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using convtest::Job;
 using convtest::PngSpec;
-using convtest::RecordingMonitor;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A host with the module loaded (its core services draw the logo), a content directory
-// and a settings directory for the files the module opens by bare name.
-class Job : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(module.loadLinked(&_mod_descrip)) << module.error();
-    content = dir / "content/";
-    fs::create_directories(content);
-    fs::create_directories(dir / "settings");
-    host.service<simhost::Directories>().setDirectory("Content", content);
-    host.service<simhost::FileIO>().setBaseDirectory(dir / "settings");
-    if (convtest::kRaceChecked) Imf::setGlobalThreadCount(0);
-    // The module's first activation (its core services, as a server would look them up)
-    // gives it the host's lookup.
-    ASSERT_NE(simhost::Host::globalLookup(ZANTOCORE_GLOBAL, hostapi::kLookupTransient), nullptr);
-  }
-
-  // An 8-bit RGB picture under the content directory; returns its full name.
-  std::string picture(const std::string& name, int width = 40, int height = 30) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.sample = [](int x, int y, int c) { return unsigned((x * 5 + y * 3 + c * 40) & 0xFF); };
-    const std::string path = content + name;
-    fs::create_directories(fs::path(path).parent_path());
-    convtest::WritePng(path, spec);
-    return path;
-  }
-
-  std::vector<simhost::Message> errors() { return host.service<simhost::Messages>().ofKind("error"); }
-  std::vector<simhost::Message> questions() { return host.service<simhost::Messages>().ofKind("yesno"); }
-
-  simhost::Host host;
-  simhost::Module module;
-  zmtest::TempDir dir;
-  std::string content;
-  RecordingMonitor monitor;
-};
+using convtest::slurp;
 
 TEST_F(Job, TargetNamesFollowTheSourcesExtension) {
   const struct {
