@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing (idempotent).
 set -euo pipefail
-pkgs=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libopenexr-dev libimath-dev libpng-dev zlib1g-dev libdeflate-dev)
+pkgs=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libopenexr-dev libimath-dev libpng-dev zlib1g-dev libdeflate-dev
+      # Tests only: independent readers of the files the module writes (exrheader, iinfo).
+      openexr openimageio-tools)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

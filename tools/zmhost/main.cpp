@@ -2,18 +2,29 @@
 #include <ImfHeader.h>
 #include <ImfTiledInputFile.h>
 
+#include <stdlib.h>
+
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/zantoCoreFuncs.h"
 #include "framework/SizeText.h"
+#include "simhost/Directories.h"
+#include "simhost/FileIO.h"
 #include "simhost/Host.h"
+#include "simhost/Messages.h"
 #include "simhost/Module.h"
 #include "simhost/Monitors.h"
+#include "simhost/XPanels.h"
 
 namespace {
 
@@ -22,6 +33,11 @@ int usage() {
                "usage: zmhost COMMAND [ARGS]\n"
                "  servers [MODULE]  list the module's servers (class, name, tags)\n"
                "  info FILE [MODULE]  open FILE through the module's core services and describe it\n"
+               "  convert SOURCE [TARGET] [--tile N] [--compression NAME] [--source-gamma G]\n"
+               "          [--target-gamma G] [--yes] [--module MODULE]\n"
+               "                    convert SOURCE into a tiled, mip-mapped OpenEXR file through the\n"
+               "                    module's single conversion; the options are set on its panel,\n"
+               "                    then OK; --yes answers yes when asked to overwrite a file\n"
                "MODULE defaults to the built module, %s\n",
                ZM_DEFAULT_MODULE);
   return 2;
@@ -116,6 +132,195 @@ int info(const std::string& file, const std::string& modulePath) {
   return 0;
 }
 
+
+// ---- convert ----
+
+struct ConvertRequest {
+  std::string source;
+  std::string target;
+  int tile = 0;
+  std::string compression;
+  double sourceGamma = -1;
+  double targetGamma = -1;
+  bool yes = false;
+  std::string module = ZM_DEFAULT_MODULE;
+};
+
+bool number(const char* text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text, &end);
+  return end != text && *end == '\0' && std::isfinite(value);
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A popup row as the user reads it: the compression rows by their first word ("ZIP"
+// for "ZIP (lossless)", "none" for "Uncompressed"), the tile rows by their edge.
+int rowNamed(const std::vector<std::string>& rows, const std::function<bool(const std::string&)>& is) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (is(rows[i])) return static_cast<int>(i);
+  return -1;
+}
+
+// The visible control of that label on the panel: what the user sees and can reach.
+unsigned long controlLabelled(simhost::XPanels::Panel& p, const std::string& label) {
+  for (const auto& row : p.controls)
+    if (p.label(row.cid) == label && p.visible(row.cid)) return row.cid;
+  throw std::runtime_error("the conversion panel shows no \"" + label + "\"");
+}
+
+std::string joined(const std::vector<std::string>& rows) {
+  std::string out;
+  for (const std::string& r : rows) out += (out.empty() ? "" : ", ") + r;
+  return out;
+}
+
+// A settings directory of this run only: every option not given takes the module's
+// default, whatever an earlier run chose.
+struct RunDirectory {
+  RunDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zmhost-XXXXXX";
+    if (mkdtemp(pattern.data())) path = pattern + "/";
+  }
+  ~RunDirectory() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
+
+// The user's part: the options typed and picked on the module's panel, then OK.
+int answerPanel(simhost::XPanels::Panel& p, const ConvertRequest& r, const std::string& target, std::string& error) {
+  try {
+    if (!target.empty()) p.setText(controlLabelled(p, "Output File"), target);
+    if (r.tile) {
+      const unsigned long id = controlLabelled(p, "Tile Size");
+      const std::string want = std::to_string(r.tile) + "x" + std::to_string(r.tile);
+      const int row = rowNamed(p.popupRows(id), [&](const std::string& s) { return s == want; });
+      if (row < 0) throw std::runtime_error("no tile size " + std::to_string(r.tile) + "; the panel offers " + joined(p.popupRows(id)));
+      p.pickRow(id, row);
+    }
+    if (!r.compression.empty()) {
+      const unsigned long id = controlLabelled(p, "Compression:");
+      const std::string want = lower(r.compression);
+      const int row = rowNamed(p.popupRows(id), [&](const std::string& s) {
+        const std::string first = lower(s.substr(0, s.find(' ')));
+        return first == want || (want == "none" && first == "uncompressed");
+      });
+      if (row < 0) throw std::runtime_error("no compression " + r.compression + "; the panel offers " + joined(p.popupRows(id)));
+      p.pickRow(id, row);
+    }
+    if (r.sourceGamma >= 0) p.setFloat(controlLabelled(p, "Source Image Gamma"), r.sourceGamma);
+    if (r.targetGamma >= 0) p.setFloat(controlLabelled(p, "Target Image Gamma"), r.targetGamma);
+    return 1;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return 0;
+  }
+}
+
+// Converts through the "zantoMapCoreServices" table's file conversion, as a texture
+// layer does when the user picks a plain picture: the module shows its panel modally,
+// the user answers it, the module's monitor is drawn as a bar on standard error and its
+// messages are printed there.
+int convert(const ConvertRequest& r) {
+  simhost::Host host;
+  RunDirectory run;
+  if (run.path.empty()) {
+    std::fprintf(stderr, "zmhost: cannot make a settings directory\n");
+    return 1;
+  }
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  host.service<simhost::Directories>().setDirectory("Content", cwd.string() + "/");
+  host.service<simhost::Directories>().setDirectory("Settings", run.path);
+  host.service<simhost::FileIO>().setBaseDirectory(run.path);
+  host.service<simhost::Monitors>().drawTo(stderr);
+  auto& messages = host.service<simhost::Messages>();
+  messages.setEcho(true);
+  messages.setFallbackAnswer(r.yes ? 1 : 0);
+
+  simhost::Module module;
+  if (!module.loadFile(r.module)) {
+    std::fprintf(stderr, "zmhost: %s\n", module.error().c_str());
+    return 1;
+  }
+  const auto* zc = static_cast<const zantoCoreFuncs*>(simhost::Host::globalLookup(ZANTOCORE_GLOBAL, 0));
+  if (!zc || zc->zc_version() != ZANTOCORE_VERSION) {
+    std::fprintf(stderr, "zmhost: %s offers no core services of version 0x%x\n", r.module.c_str(), ZANTOCORE_VERSION);
+    return 1;
+  }
+  const std::string source = std::filesystem::absolute(r.source, ec).lexically_normal().string();
+  const std::string target =
+      r.target.empty() ? std::string() : std::filesystem::absolute(r.target, ec).lexically_normal().string();
+  auto& panels = host.service<simhost::XPanels>();
+  std::string panelError;
+  panels.scriptSession([&](simhost::XPanels::Panel& p) { return answerPanel(p, r, target, panelError); });
+
+  const char* converted = zc->zc_convert(source.c_str());
+  const std::string result = converted ? converted : "";
+  module.shutdown();
+  if (!result.empty()) {
+    std::printf("%s\n", result.c_str());
+    return 0;
+  }
+  if (!panelError.empty()) {
+    std::fprintf(stderr, "zmhost: %s\n", panelError.c_str());
+    return 2;
+  }
+  bool refused = false;
+  for (const simhost::Message& m : messages.ofKind("yesno")) refused = refused || m.title == "Overwrite file?";
+  if (panels.all().empty())
+    std::fprintf(stderr, "zmhost: %s: no reader accepts the file\n", r.source.c_str());
+  else if (refused && !r.yes)
+    std::fprintf(stderr, "zmhost: the target exists and was kept (--yes overwrites it)\n");
+  else
+    std::fprintf(stderr, "zmhost: %s was not converted\n", r.source.c_str());
+  return 1;
+}
+
+int convertCommand(int argc, char** argv) {
+  ConvertRequest r;
+  std::vector<std::string> positional;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    double v = 0;
+    if (a == "--yes") {
+      r.yes = true;
+    } else if (a == "--tile") {
+      const char* t = value();
+      if (!t || !number(t, v) || v < 1 || v != std::floor(v) || v > 65536) return usage();
+      r.tile = static_cast<int>(v);
+    } else if (a == "--compression") {
+      const char* t = value();
+      if (!t) return usage();
+      r.compression = t;
+    } else if (a == "--source-gamma" || a == "--target-gamma") {
+      // The panel's lower limit is hard: a gamma is never below 0 (0: no correction).
+      const char* t = value();
+      if (!t || !number(t, v) || v < 0) return usage();
+      (a == "--source-gamma" ? r.sourceGamma : r.targetGamma) = v;
+    } else if (a == "--module") {
+      const char* t = value();
+      if (!t) return usage();
+      r.module = t;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage();
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.empty() || positional.size() > 2) return usage();
+  r.source = positional[0];
+  if (positional.size() == 2) r.target = positional[1];
+  return convert(r);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +331,9 @@ int main(int argc, char** argv) {
   }
   if (cmd == "info" && argc > 2) {
     return info(argv[2], argc > 3 ? argv[3] : ZM_DEFAULT_MODULE);
+  }
+  if (cmd == "convert") {
+    return convertCommand(argc, argv);
   }
   return usage();
 }
