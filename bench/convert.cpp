@@ -1,5 +1,5 @@
 // Converts one picture into a tiled, mip-mapped OpenEXR file with the real readers and
-// writer, as a conversion job does by default (tile 64, ZIP, gamma 1, gaussian levels),
+// writer, as a conversion job does by default (tile 64, ZIP, gamma 1, box-filtered levels),
 // and ends with one line of figures:
 //
 //   convert SRC DST [tile] [compression] [filter]     wall_s=.. cpu_s=.. peak_rss_kb=..
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
       const std::string target = argv[2];
       const int tile = sizeOf(argc, argv, 3, 64);
       const Imf::Compression compression = argc > 4 ? compressionOf(argv[4]) : Imf::ZIP_COMPRESSION;
-      const ExrFilterMode filter = argc > 5 ? filterOf(argv[5]) : EXR_FILTER_GAUSSIAN;
+      const ExrFilterMode filter = argc > 5 ? filterOf(argv[5]) : EXR_FILTER_BOX;  // the job's kernel
       // As every writer leaves it: an OpenEXR source made after a session's first writer
       // decodes on OpenEXR's global pool (the very first one would read on one thread).
       Imf::setGlobalThreadCount(2 * platform::processorCount());
