@@ -552,10 +552,11 @@ void* ConversionTask::DataGet(unsigned int vid) {
 
 int ConversionTask::DataSet(unsigned int vid, void* value) {
   if (!value) return hostapi::kRefreshDefault;
-  const int number = *static_cast<const int*>(value);
+  // The value's type is the control's: read an integer only where the control holds one.
+  auto integer = [value] { return *static_cast<const int*>(value); };
   switch (vid) {
     case kImage:
-      LWSource.GetPopUp(number);
+      LWSource.GetPopUp(integer());
       hostImageFacts();
       ValidateSource();
       getXPanel().Refresh();
@@ -578,15 +579,15 @@ int ConversionTask::DataSet(unsigned int vid, void* value) {
       setFileName(J2KECWTarget, static_cast<const char*>(value));
       overwriteAllowed = false;
       return hostapi::kRefreshDefault;
-    case kJ2KRatio: J2KECWRatio = number; return hostapi::kRefreshDefault;
+    case kJ2KRatio: J2KECWRatio = integer(); return hostapi::kRefreshDefault;
     case kSource:
-      inType = number;
+      inType = integer();
       ValidateSource();
       getXPanel().Refresh();
       return hostapi::kRefreshFull;
-    case kDestination: outType = number; return hostapi::kRefreshFull;
-    case kCompression: EXRCompression = compressionIndex(number); return hostapi::kRefreshDefault;
-    case kTileSize: EXRTileSize = tileSizeIndex(number); return hostapi::kRefreshDefault;
+    case kDestination: outType = integer(); return hostapi::kRefreshFull;
+    case kCompression: EXRCompression = compressionIndex(integer()); return hostapi::kRefreshDefault;
+    case kTileSize: EXRTileSize = tileSizeIndex(integer()); return hostapi::kRefreshDefault;
     case kEXRTarget:
       setFileName(EXRTarget, static_cast<const char*>(value));
       overwriteAllowed = false;
