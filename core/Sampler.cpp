@@ -17,6 +17,12 @@ void zero(float* out, int n) {
 
 }  // namespace
 
+UVPoint TileSet::farPosition(UVPoint position, CI_Tile wrapU, CI_Tile wrapV) const {
+  position.u = WrapFarPosition(position.u, levelWidth_, wrapU);
+  position.v = WrapFarPosition(position.v, levelHeight_, wrapV);
+  return position;
+}
+
 float TileSet::getBiLerpWrapped(UVPoint position, const ChannelGroup* group, float* out, CI_Tile wrapU,
                                 CI_Tile wrapV) const {
   const int k = groupValues(group);
@@ -53,8 +59,7 @@ float TileSet::getBiLerpWrapped(UVPoint position, const ChannelGroup* group, flo
 float TileSet::getBiCubicLocalTexel(UVPoint position, const ChannelGroup* group, float* out, CI_Tile wrapU,
                                     CI_Tile wrapV) const {
   const int k = groupValues(group);
-  position.u = WrapFarPosition(position.u, levelWidth_, wrapU);
-  position.v = WrapFarPosition(position.v, levelHeight_, wrapV);
+  position = farPosition(position, wrapU, wrapV);
   if (!UsableTexelPosition(position)) {
     zero(out, k);
     return 0.0f;

@@ -114,6 +114,8 @@ class TileSet : public Cacheable, public krv::CriticalSection {
   // the weight of texel (x + i, y + j) at weights[4 j + i], when all sixteen lie inside
   // the level and in one tile; false, writing nothing, otherwise.
   bool bicubicInTile(int x, int y, const double* weights, const ChannelGroup* group, int n, float* out) const;
+  // The position moved by whole periods on the axes where WrapFarPosition moves it.
+  UVPoint farPosition(UVPoint position, CI_Tile wrapU, CI_Tile wrapV) const;
   // getBiLerpLocalTexel by the whole validity rule, for every position.
   float getBiLerpWrapped(UVPoint position, const ChannelGroup* group, float* out, CI_Tile wrapU, CI_Tile wrapV) const;
   // A size x size block of texels starting at (x, y) that lies inside the level and in
@@ -214,9 +216,10 @@ inline float TileSet::getBiLerpTexel(UVPoint& point, const ChannelGroup* group, 
 // call alone cost about 5% of a lookup there); the rest of the rule is getBiLerpWrapped.
 [[gnu::always_inline]] inline float TileSet::getBiLerpLocalTexel(UVPoint position, const ChannelGroup* group,
                                                                  float* out, CI_Tile wrapU, CI_Tile wrapV) const {
-  position.u = WrapFarPosition(position.u, levelWidth_, wrapU);
-  position.v = WrapFarPosition(position.v, levelHeight_, wrapV);
-  if (UsableTexelPosition(position)) {
+  // Positions below 2^23 (nearly all) pass one test, which also makes them usable.
+  const bool near = std::fabs(position.u) < kFarTexelPosition && std::fabs(position.v) < kFarTexelPosition;
+  if (!near) position = farPosition(position, wrapU, wrapV);
+  if (near || UsableTexelPosition(position)) {
     const int x = FloorToInt(position.u), y = FloorToInt(position.v);
     const float fx = static_cast<float>(position.u) - static_cast<float>(x);
     const float fy = static_cast<float>(position.v) - static_cast<float>(y);
