@@ -8,6 +8,7 @@
 
 #include "conversion/EXRReader.h"
 #include "conversion/EXRWriter.h"
+#include "conversion/LWFileReader.h"
 #include "conversion/LWImageReader.h"
 #include "conversion/PNGReader.h"
 #include "conversion/zantoMapConverter.h"
@@ -369,7 +370,10 @@ bool ConversionTask::Convert(ConversionStatus& status) {
       } else if (PNGReader::isValidFile(sourceFile, scratch)) {
         reader = std::make_unique<PNGReader>(sourceFile);
       } else {
-        return fail(kNoSource, true);
+        // The host's image loaders, tried in turn; kept only when one read the file.
+        auto loaded = std::make_unique<LWFileReader>(sourceFile, monitor);
+        if (!loaded->isValidSource()) return fail(kNoSource, true);
+        reader = std::move(loaded);
       }
       status.message = FileSource.getRelativeName();
     } else {

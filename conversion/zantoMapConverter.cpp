@@ -4,6 +4,7 @@
 
 #include "conversion/ConversionTask.h"
 #include "conversion/EXRReader.h"
+#include "conversion/LWFileReader.h"
 #include "conversion/PNGReader.h"
 #include "core/zantoCoreServices.h"
 #include "framework/File.h"
@@ -55,11 +56,11 @@ bool singleConversion(Source& source, std::string& target) {
 
 }  // namespace
 
-bool zantoMapConverter::isValidFile(const std::string& file, imageInfo& info, hkit::BaseMonitor* /*monitor*/) {
+bool zantoMapConverter::isValidFile(const std::string& file, imageInfo& info, hkit::BaseMonitor* monitor) {
   info.format.clear();
   if (accepts([&] { return EXRReader::isValidFile(file, info); })) return true;
   if (accepts([&] { return PNGReader::isValidFile(file, info); })) return true;
-  return false;
+  return accepts([&] { return LWFileReader::isValidFile(file, info, monitor); });
 }
 
 bool zantoMapConverter::Convert(const std::string& file, std::string& target) {

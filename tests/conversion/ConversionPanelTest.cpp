@@ -114,6 +114,24 @@ TEST_F(SingleConversion, AFileNoReaderAcceptsGivesFalseWithoutAPanel) {
   EXPECT_TRUE(fs::exists(converted));
 }
 
+// A picture only a host image loader reads: probed by the loader (its server name is the
+// format), converted through the spool file.
+TEST_F(SingleConversion, APictureThroughAHostLoader) {
+  const std::string source = pnm("l/scan.ppm", 12, 8);
+  user([](Panel& p) {
+    const simhost::Drawing& d = p.draw(T::kInfoArea, 400, 40);
+    EXPECT_EQ(d.texts(), std::vector<std::string>{"TestPNMLoader: 12 x 8 - 3 Channels @ 1 Bytes"});
+    return 1;
+  });
+  std::string target;
+  ASSERT_TRUE(zantoMapConverter::Convert(source, target));
+  EXPECT_EQ(target, content + "l/scan.exr");
+  Imf::TiledInputFile file(target.c_str(), convtest::kReadBackThreads);
+  const convtest::Level level0 = convtest::ReadLevel(file, 0);
+  EXPECT_NEAR(level0.at("B", 5, 3), ((5 * 20 + 3 * 7 + 2 * 60) & 0xFF) / 255.0, 1e-3);
+  EXPECT_TRUE(questions().empty());
+}
+
 TEST_F(SingleConversion, PanelValues) {
   ConversionTask job(picture("v/photo.png"), &monitor);
   for (unsigned id : {0xB011u, 0xB00Cu, 0xB014u, 0xAFFFu}) {

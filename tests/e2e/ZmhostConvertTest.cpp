@@ -97,6 +97,25 @@ TEST(ZmhostConvert, AScanLineOpenEXRWithLayers) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);  // nothing half-written
 }
 
+// A picture that neither the OpenEXR nor the PNG reader takes, read by a host image
+// loader the command installs.
+TEST(ZmhostConvert, APictureThroughAHostImageLoader) {
+  zmtest::TempDir dir;
+  {
+    std::ofstream out(dir / "scan.ppm", std::ios::binary);
+    out << "P6\n70 50\n255\n";
+    for (int i = 0; i < 70 * 50 * 3; ++i) out.put(static_cast<char>(i * 7));
+  }
+  int status = -1;
+  std::string out = zmhost(dir / "scan.ppm", status);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << out;  // no loader installed
+  EXPECT_TRUE(contains(out, "no reader accepts the file")) << out;
+  out = zmhost((dir / "scan.ppm") + " --tile 32 --loader " + ZM_PNM_LOADER, status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_TRUE(contains(out, (dir / "scan.exr") + "\n")) << out;
+  expectValidTiledFile(dir / "scan.exr", 70, 50, 32, "zip", {"B", "G", "R"});
+}
+
 TEST(ZmhostConvert, FailuresPrintTheModulesMessageAndExitOne) {
   zmtest::TempDir dir;
   std::ofstream(dir / "notes.txt") << "not a picture";

@@ -19,6 +19,8 @@
 #include "core/zantoCoreFuncs.h"
 #include "framework/SizeText.h"
 #include "simhost/Directories.h"
+#include "hostapi/imageloader.h"
+#include "simhost/Extensions.h"
 #include "simhost/FileIO.h"
 #include "simhost/Host.h"
 #include "simhost/Messages.h"
@@ -34,10 +36,11 @@ int usage() {
                "  servers [MODULE]  list the module's servers (class, name, tags)\n"
                "  info FILE [MODULE]  open FILE through the module's core services and describe it\n"
                "  convert SOURCE [TARGET] [--tile N] [--compression NAME] [--source-gamma G]\n"
-               "          [--target-gamma G] [--yes] [--module MODULE]\n"
+               "          [--target-gamma G] [--yes] [--loader LOADER]... [--module MODULE]\n"
                "                    convert SOURCE into a tiled, mip-mapped OpenEXR file through the\n"
                "                    module's single conversion; the options are set on its panel,\n"
-               "                    then OK; --yes answers yes when asked to overwrite a file\n"
+               "                    then OK; --yes answers yes when asked to overwrite a file;\n"
+               "                    --loader installs the image loaders of a loader module\n"
                "MODULE defaults to the built module, %s\n",
                ZM_DEFAULT_MODULE);
   return 2;
@@ -143,8 +146,32 @@ struct ConvertRequest {
   double sourceGamma = -1;
   double targetGamma = -1;
   bool yes = false;
+  std::vector<std::string> loaders;
   std::string module = ZM_DEFAULT_MODULE;
 };
+
+// The host's major version; its extension configuration is "Extensions <major>" in the
+// Settings directory.
+constexpr int kHostMajor = 9;
+
+// The host's extension configuration listing every "ImageLoader" server of the given
+// modules (none: an empty one, so the module never asks where the configuration is).
+bool installLoaders(const std::vector<std::string>& modules, const std::string& settings) {
+  std::vector<simhost::InstalledServer> servers;
+  for (const std::string& m : modules) {
+    const std::string path = std::filesystem::absolute(m).string();
+    simhost::Module loader;
+    if (!loader.loadFile(path)) {
+      std::fprintf(stderr, "zmhost: %s\n", loader.error().c_str());
+      return false;
+    }
+    for (const ServerRecord& r : loader.servers())
+      if (r.className && r.name && std::strcmp(r.className, hostapi::kImageLoaderClass) == 0)
+        servers.push_back({r.className, r.name, path});
+    loader.shutdown();
+  }
+  return simhost::WriteExtensionConfiguration(settings + "Extensions " + std::to_string(kHostMajor), servers);
+}
 
 bool number(const char* text, double& value) {
   char* end = nullptr;
@@ -229,11 +256,13 @@ int answerPanel(simhost::XPanels::Panel& p, const ConvertRequest& r, const std::
 // messages are printed there.
 int convert(const ConvertRequest& r) {
   simhost::Host host;
+  host.setProductInfo(simhost::Host::productInfoFor(kHostMajor, 6, 0x100));
   RunDirectory run;
   if (run.path.empty()) {
     std::fprintf(stderr, "zmhost: cannot make a settings directory\n");
     return 1;
   }
+  if (!installLoaders(r.loaders, run.path)) return 1;
   std::error_code ec;
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
   host.service<simhost::Directories>().setDirectory("Content", cwd.string() + "/");
@@ -305,6 +334,10 @@ int convertCommand(int argc, char** argv) {
       const char* t = value();
       if (!t || !number(t, v) || v < 0) return usage();
       (a == "--source-gamma" ? r.sourceGamma : r.targetGamma) = v;
+    } else if (a == "--loader") {
+      const char* t = value();
+      if (!t) return usage();
+      r.loaders.push_back(t);
     } else if (a == "--module") {
       const char* t = value();
       if (!t) return usage();
