@@ -19,13 +19,20 @@ using HookFunc = void (*)();
 // loader runs static initialisers in link order, which the module does not control, so
 // the registry keeps the records grouped by unit in this order, each unit's records in
 // the order it added them.
+//
+// The registration unit's records are the browser, the shader, the texture layer and the
+// converter, in that order. The two Layout tools live in the conversion folder, the
+// texture layer and shader in the servers folder, so the tools register under keys of
+// their own on either side of Registration.
 enum class ServerUnit : int {
-  Registration = 0,  // texture layer, shader and the two Layout tools
-  CoreServices = 1,  // the "Global" core services
-  NodeEx = 2,        // extended node
-  Node = 3,          // image node
-  NodeNMap = 4,      // normal-map node
-  Other = 100,       // anything else: after every unit above
+  RegistrationBrowser = 0,    // the image browser tool, first of the registration unit
+  Registration = 1,           // texture layer and shader
+  RegistrationConverter = 2,  // the batch converter tool, last of the registration unit
+  CoreServices = 3,           // the "Global" core services
+  NodeEx = 4,                 // extended node
+  Node = 5,                   // image node
+  NodeNMap = 6,               // normal-map node
+  Other = 100,                // anything else: after every unit above
 };
 
 class LWServer {

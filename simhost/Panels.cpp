@@ -4,6 +4,8 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "simhost/XPanels.h"
+
 namespace simhost {
 
 namespace {
@@ -130,6 +132,11 @@ void Panels::Panel::render(DrMode mode) {
   if (rendering) return;
   rendering = true;
   if (onDraw) onDraw(id(), userData, mode);
+  // An XPanel inside the panel is drawn with it: its values read, its drawn controls drawn.
+  for (auto& c : controls)
+    if (LWXPanelID view = c->xpanel())
+      if (XPanels* views = LiveInstances<XPanels>::current())
+        if (XPanels::Panel* v = views->find(view); v && !v->destroyed) v->redraw();
   for (auto& c : controls)
     if (c->userDraw) {
       drawingControl = c.get();
@@ -228,6 +235,13 @@ int Panels::open(LWPanelID id, int flags) {
   if (!me) return 0;
   Panel* p = me->livePanel(id);
   if (!p) return 0;
+  // Opening a non-blocking panel that is open already brings it to the front.
+  if (p->isOpen && !(flags & hostapi::kOpenBlocking) && !(p->openFlags & hostapi::kOpenBlocking)) {
+    ++p->raises;
+    if (p->onActivate) p->onActivate(id, p->userData);
+    p->render(hostapi::kDrawRender);
+    return 1;
+  }
   p->isOpen = true;
   p->openFlags = flags;
   ++p->opens;

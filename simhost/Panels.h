@@ -66,6 +66,7 @@ class Panels : public Service {
     bool isOpen = false;
     int openFlags = 0;
     int opens = 0;
+    int raises = 0;  // opens of the panel while it was open: brought to the front
     int drawRequests = 0;  // panel draws the module asked for
     DrMode lastDrawMode = hostapi::kDrawRender;
     bool destroyed = false;

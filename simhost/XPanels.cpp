@@ -272,6 +272,16 @@ void XPanels::Panel::readAll() const {
     if (exists(d.vid)) (void)value(d.vid);
 }
 
+void XPanels::Panel::redraw() {
+  readAll();
+  std::vector<unsigned long> drawn;
+  for (const auto& [cid, fn] : drawFuncs)
+    if (fn && visible(cid)) drawn.push_back(cid);
+  // A draw callback may change the panel; each control is drawn while it is still shown.
+  for (unsigned long cid : drawn)
+    if (!destroyed && visible(cid)) draw(cid, kAreaWidth, kAreaHeight);
+}
+
 // ---- acting as the user ----
 
 int XPanels::Panel::setValue(unsigned long id, const Value& in) {

@@ -125,6 +125,9 @@ class XPanels : public Service {
 
     LWXPanelID id() { return reinterpret_cast<LWXPanelID>(this); }
     std::string title() const { return label(0); }
+    // The user closes a non-modal panel: it is hidden, not destroyed; the module may
+    // open it again.
+    void close() { isOpen = false; }
 
     // ---- what the panel shows ----
     const ControlRow* controlRow(unsigned long id) const;
@@ -181,6 +184,12 @@ class XPanels : public Service {
     const Drawing& draw(unsigned long id, int width, int height);
     // The host reads every value, as at a redraw.
     void readAll() const;
+    // A whole redraw, as when the panel or the classic panel holding it is drawn: every
+    // value read, then every shown control with a draw callback drawn at kAreaWidth x
+    // kAreaHeight.
+    void redraw();
+    static constexpr int kAreaWidth = 300;
+    static constexpr int kAreaHeight = 60;
 
     // Rows a popup offers: its string list, or its count callback; -1 when the panel
     // does not know (a choice popup that takes any integer).

@@ -61,16 +61,16 @@ TEST(Registry, RecordsFollowTheUnitOrderWhateverOrderUnitsRegisterIn) {
       {U::NodeNMap, "NodeHandler", "zantoMapProNMap"},   {U::Node, "NodeHandler", "zantoMapPro"},
       {U::NodeNMap, "NodeInterface", "zantoMapProNMap"}, {U::Other, "Global", "other"},
       {U::CoreServices, "Global", "zantoMapCoreServices"}, {U::NodeEx, "NodeHandler", "zantoMapProEx"},
-      {U::Node, "NodeInterface", "zantoMapPro"},         {U::Registration, "LayoutGeneric", "zantoMap_Browser"},
+      {U::Node, "NodeInterface", "zantoMapPro"},         {U::RegistrationConverter, "LayoutGeneric", "zantoMap_Converter"},
       {U::NodeEx, "NodeInterface", "zantoMapProEx"},     {U::Registration, "ShaderHandler", "zantoMapPro"},
       {U::Registration, "ShaderInterface", "zantoMapPro"}, {U::Registration, "TextureHandler", "zantoMapPro"},
-      {U::Registration, "TextureInterface", "zantoMapPro"}, {U::Registration, "LayoutGeneric", "zantoMap_Converter"},
+      {U::Registration, "TextureInterface", "zantoMapPro"}, {U::RegistrationBrowser, "LayoutGeneric", "zantoMap_Browser"},
   };
   for (const Row& r : registered) hkit::LWServer::AddPlugin(r.unit, r.className, r.name, &activateA, nullptr);
   const Row expected[] = {
-      {U::Registration, "LayoutGeneric", "zantoMap_Browser"},  {U::Registration, "ShaderHandler", "zantoMapPro"},
+      {U::RegistrationBrowser, "LayoutGeneric", "zantoMap_Browser"},  {U::Registration, "ShaderHandler", "zantoMapPro"},
       {U::Registration, "ShaderInterface", "zantoMapPro"},     {U::Registration, "TextureHandler", "zantoMapPro"},
-      {U::Registration, "TextureInterface", "zantoMapPro"},    {U::Registration, "LayoutGeneric", "zantoMap_Converter"},
+      {U::Registration, "TextureInterface", "zantoMapPro"},    {U::RegistrationConverter, "LayoutGeneric", "zantoMap_Converter"},
       {U::CoreServices, "Global", "zantoMapCoreServices"},     {U::NodeEx, "NodeHandler", "zantoMapProEx"},
       {U::NodeEx, "NodeInterface", "zantoMapProEx"},           {U::Node, "NodeHandler", "zantoMapPro"},
       {U::Node, "NodeInterface", "zantoMapPro"},               {U::NodeNMap, "NodeHandler", "zantoMapProNMap"},
