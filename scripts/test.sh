@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${ZM_BUILD_ROOT:-$root/build}
 mkdir -p "$out"
 "$root/scripts/deps.sh"
-jobs=$(nproc)
+jobs=${ZM_JOBS:-$(nproc)}  # ZM_JOBS: parallel jobs on a shared machine
 
 run() {  # run NAME [ctest options]
   local name=$1; shift
