@@ -12,26 +12,41 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "core/ExrHeaderCheck.h"
+#include "core/SourceFile.h"
+
 namespace {
 
+// The file opened as a regular file, its headers checked; throws std::runtime_error for
+// a file that cannot be opened or is not a regular file, and for a refused header.
+std::shared_ptr<SourceFile> openChecked(const std::string& file) {
+  std::shared_ptr<SourceFile> source = SourceFile::Open(file);
+  if (!source) throw std::runtime_error(file + ": cannot be opened as a regular file");
+  exrcheck::CheckHeaders(*source, 0, true);
+  return source;
+}
+
 // OpenEXR 3 would read only part 0 of a multi-part file, or fail later on deep data:
-// refuse both before the file is opened for reading. Answers the name for the base's
-// constructor.
-const char* flatSinglePart(const std::string& file) {
+// refuse both before the file is opened for reading.
+void requireFlatSinglePart(const std::shared_ptr<SourceFile>& source) {
+  const std::string& file = source->Path();
   bool tiled = false;
   bool deep = false;
   bool multiPart = false;
-  if (!Imf::isOpenExrFile(file.c_str(), tiled, deep, multiPart)) return file.c_str();
+  {
+    SourceFileStream probe(source);
+    if (!Imf::isOpenExrFile(probe, tiled, deep, multiPart)) return;  // the library says why
+  }
   if (deep) throw std::runtime_error(file + ": deep OpenEXR files cannot be converted");
   if (multiPart) {
-    Imf::MultiPartInputFile parts(file.c_str());
+    SourceFileStream stream(source);
+    Imf::MultiPartInputFile parts(stream);
     if (parts.parts() != 1)
       throw std::runtime_error(file + ": OpenEXR files of " + std::to_string(parts.parts()) +
                                " parts cannot be converted");
     if (parts.header(0).hasType() && Imf::isDeepData(parts.header(0).type()))
       throw std::runtime_error(file + ": deep OpenEXR files cannot be converted");
   }
-  return file.c_str();
 }
 
 // Width or height of an inclusive range; 0 when empty.
@@ -65,11 +80,20 @@ std::size_t sampleSize(Imf::PixelType type) { return type == Imf::HALF ? 2 : 4; 
 }  // namespace
 
 bool EXRReader::isValidFile(const std::string& file, imageInfo& info) {
-  if (!Imf::isOpenExrFile(file.c_str())) return false;
-  // A header that cannot be read (damaged, deep, several parts, too large) is no usable
-  // source: the probe answers false and leaves info as it was.
+  std::shared_ptr<SourceFile> source = SourceFile::Open(file);
+  if (!source) return false;
+  // A header that cannot be read (damaged, deep, several parts, too large, claiming more
+  // than the file holds) is no usable source: the probe answers false and leaves info as
+  // it was.
   try {
-    Imf::InputFile in(flatSinglePart(file), Imf::globalThreadCount());
+    {
+      SourceFileStream probe(source);
+      if (!Imf::isOpenExrFile(probe)) return false;
+    }
+    exrcheck::CheckHeaders(*source, 0, true);
+    requireFlatSinglePart(source);
+    SourceFileStream stream(source);
+    Imf::InputFile in(stream, Imf::globalThreadCount());
     const Imf::Header& header = in.header();
     const Imath::Box2i& dw = header.dataWindow();
     imageInfo facts = info;
@@ -94,7 +118,15 @@ bool EXRReader::isValidFile(const std::string& file, imageInfo& info) {
   }
 }
 
-EXRReader::EXRReader(const std::string& file) : Imf::InputFile(flatSinglePart(file), Imf::globalThreadCount()) {
+EXRReaderSource::EXRReaderSource(const std::string& file) : source(openChecked(file)) {
+  requireFlatSinglePart(source);
+  stream = std::make_unique<SourceFileStream>(source);
+}
+
+EXRReaderSource::~EXRReaderSource() = default;
+
+EXRReader::EXRReader(const std::string& file)
+    : EXRReaderSource(file), Imf::InputFile(*EXRReaderSource::stream, Imf::globalThreadCount()) {
   PrepareTarget(*this, 1);
 }
 

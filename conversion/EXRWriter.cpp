@@ -548,8 +548,11 @@ bool EXRWriter::convert(std::string& /*message*/, float sourceGamma, float targe
 
   totalTiles = tilesWritten = 0;
   Image bands[2];
-  reader->PrepareTarget(bands[0], tile);
-  reader->PrepareTarget(bands[1], tile);
+  // No band is higher than the source: a wide source of one row must not cost a tile's
+  // height of rows (the working memory checked above counts these rows).
+  const int bandRows = static_cast<int>(std::min<std::int64_t>(tile, height));
+  reader->PrepareTarget(bands[0], bandRows);
+  reader->PrepareTarget(bands[1], bandRows);
 
   const int levels = file->numLevels();
   for (int level = 0; level < levels; ++level) {
@@ -561,7 +564,7 @@ bool EXRWriter::convert(std::string& /*message*/, float sourceGamma, float targe
   step(0, IlmThread::supportsThreads() ? "Multi-Threaded" : "Single Threaded");
 
   const int cores = hkit::LightWave::GetNumCores();
-  bands[0].SetDimension(width, static_cast<int>(std::min<std::int64_t>(tile, height)));
+  bands[0].SetDimension(width, bandRows);
   reader->ReadNextScanlines(bands[0]);
   pool = std::make_unique<IlmThread::ThreadPool>(static_cast<unsigned>(cores));
 

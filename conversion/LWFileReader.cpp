@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/RegularFile.h"
+
 namespace {
 
 constexpr char kMagic[4] = {'Z', 'S', 'P', 'L'};
@@ -61,6 +63,8 @@ std::int64_t LWFileReader::pixelSize(int type) {
 }
 
 bool LWFileReader::isValidFile(const std::string& file, imageInfo& info, hkit::BaseMonitor* monitor) {
+  // A loader would open a FIFO or a device and wait on it.
+  if (!platform::isReadableRegularFile(file)) return false;
   LWImageLoaderHost host;
   for (const auto& [name, entry] : host.getLoaders().getEntries()) {
     if (!host.LoadImageFile(file, name, monitor, false)) continue;
@@ -74,6 +78,8 @@ bool LWFileReader::isValidFile(const std::string& file, imageInfo& info, hkit::B
 }
 
 LWFileReader::LWFileReader(std::string file, hkit::BaseMonitor* progress) {
+  // A loader would open a FIFO or a device and wait on it: no loader reads it.
+  if (!platform::isReadableRegularFile(file)) return;
   // The list this host read at its construction is walked: reading the configuration a
   // second time gives the same list and could ask the user the same question again.
   for (const auto& [name, entry] : getLoaders().getEntries()) {

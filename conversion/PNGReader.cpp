@@ -1,11 +1,14 @@
 #include "conversion/PNGReader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -13,10 +16,19 @@ namespace {
 // They hold nothing with a destructor, and their callers read the results only after a
 // normal return, so a jump skips no destructor and no value it may have clobbered is used.
 
+// Chunks the reader keeps (PLTE, tRNS) are at most 768 bytes; others are skipped unread.
+constexpr png_alloc_size_t kChunkMallocMax = 64 * 1024;
+
 int guardedReadInfo(png_structp png, png_infop info, FILE* file, int signatureBytes) {
   if (setjmp(png_jmpbuf(png))) return 0;
-  // The default limit (a million pixels each way) would refuse wide sources.
+  // The default limit (a million pixels each way) would refuse wide sources; the claimed
+  // size is checked against the file's instead (checkClaimedSize).
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  // libpng allocates an ancillary chunk (text, eXIf, sPLT, sCAL ...) at its claimed
+  // length before reading it: skip every chunk but IHDR, PLTE, tRNS, IDAT and IEND, and
+  // bound what any chunk may allocate.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_chunk_malloc_max(png, kChunkMallocMax);
   png_init_io(png, file);
   if (signatureBytes > 0) png_set_sig_bytes(png, signatureBytes);
   png_read_info(png, info);
@@ -89,10 +101,20 @@ void checkClaimedSize(const std::string& name, FILE* file, png_structp png, png_
   }
 }
 
+// The file as a stream for libpng, or null when it cannot be opened or is not a regular
+// file (a FIFO would block the open or the first read).
+FILE* openRegular(const std::string& name) {
+  const int fd = platform::openRegularFile(name);
+  if (fd < 0) return nullptr;
+  FILE* stream = ::fdopen(fd, "rb");
+  if (!stream) ::close(fd);
+  return stream;
+}
+
 }  // namespace
 
 bool PNGReader::isValidFile(const std::string& name, imageInfo& facts) {
-  FILE* in = std::fopen(name.c_str(), "rb");
+  FILE* in = openRegular(name);
   if (!in) return false;
   png_byte signature[8];
   if (std::fread(signature, 1, sizeof signature, in) != sizeof signature) {
@@ -119,7 +141,7 @@ bool PNGReader::isValidFile(const std::string& name, imageInfo& facts) {
 
 PNGReader::PNGReader(const std::string& name) : sourceName(name) {
   try {
-    file = std::fopen(name.c_str(), "rb");
+    file = openRegular(name);
     if (!file) throw std::runtime_error("Unable to open PNG file " + name);
     png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png) info = png_create_info_struct(png);

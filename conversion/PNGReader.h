@@ -10,6 +10,8 @@
 // the jump skips no destructor, and the failure becomes std::runtime_error. Interlaced
 // files cannot be decoded row by row and are refused, and so is a header claiming more
 // image data than the file could hold at deflate's greatest ratio (about 1032 : 1).
+// Only regular files are read, and only the chunks the reader uses (IHDR, PLTE, tRNS,
+// IDAT, IEND); the others are skipped without being allocated.
 #pragma once
 #include <png.h>
 
@@ -22,8 +24,8 @@
 
 class PNGReader : public ConversionReader {
  public:
-  // False (info untouched) when the file cannot be opened, is shorter than 8 bytes, or the
-  // signature is not PNG's; with a readable header the facts are filled in and the answer
+  // False (info untouched) when the file cannot be opened, is not a regular file, is
+  // shorter than 8 bytes, or the signature is not PNG's; with a readable header the facts are filled in and the answer
   // is whether the file is not interlaced.
   static bool isValidFile(const std::string& file, imageInfo& info);
 

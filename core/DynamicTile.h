@@ -1,5 +1,5 @@
 // One loaded tile of one level: the source's tile size (also at the right and bottom
-// edges), one channel per image channel. Its level table holds the only reference; its
+// edges), or the level's size where the level is smaller, one channel per image channel. Its level table holds the only reference; its
 // samples are written before it is published and only read afterwards.
 #pragma once
 #include <cstddef>

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ExrHeaderCheck.h"
 #include "core/SimpleImage.h"
 #include "core/SourceFile.h"
 #include "core/ZipChunk.h"
@@ -33,6 +34,8 @@ OpenedFile openAccepted(const std::string& path) {
   OpenedFile opened;
   std::shared_ptr<SourceFile> file = SourceFile::Open(path);
   if (!file) return opened;
+  // Before the library reads anything it would size by the header.
+  exrcheck::CheckHeaders(*file, exrcheck::kMaxTileEdge, false);
   bool tiled = false, deep = false, multiPart = false;
   {
     SourceFileStream probe(file);
@@ -59,10 +62,9 @@ bool slicePixelType(const BaseImageChannel& store, Imf::PixelType& type, std::si
   }
 }
 
-// One slice per channel of the image that has a store the file can fill. With tile
-// coordinates the tile's top-left pixel lands on sample (0, 0); otherwise `origin` does.
-Imf::FrameBuffer frameBufferFor(const ChannelList& channels, const SimpleImage& image, bool tileCoords,
-                                const Imath::V2i& origin) {
+// One slice per channel of the tile that has a store the file can fill, in tile
+// coordinates: the tile's top-left pixel lands on sample (0, 0).
+Imf::FrameBuffer frameBufferFor(const ChannelList& channels, const SimpleImage& image) {
   Imf::FrameBuffer frameBuffer;
   for (std::size_t i = 0; i < channels.size(); ++i) {
     const ImageChannel* channel = image.GetChannel(static_cast<int>(i));
@@ -71,14 +73,8 @@ Imf::FrameBuffer frameBufferFor(const ChannelList& channels, const SimpleImage& 
     std::size_t xStride = 0;
     if (!channels[i] || !store || !slicePixelType(*store, type, xStride)) continue;
     const std::size_t yStride = xStride * static_cast<std::size_t>(store->GetWidth());
-    if (tileCoords)
-      frameBuffer.insert(channels[i]->GetName(),
-                         Imf::Slice(type, static_cast<char*>(store->storage(0, 0)), xStride, yStride, 1, 1, 0.0, true,
-                                    true));
-    else
-      frameBuffer.insert(channels[i]->GetName(),
-                         Imf::Slice::Make(type, store->storage(0, 0), origin, store->GetWidth(), store->GetHeight(),
-                                          xStride, yStride));
+    frameBuffer.insert(channels[i]->GetName(), Imf::Slice(type, static_cast<char*>(store->storage(0, 0)), xStride,
+                                                          yStride, 1, 1, 0.0, true, true));
   }
   return frameBuffer;
 }
@@ -206,8 +202,6 @@ bool EXRProvider::Open(std::string path) {
   const Imath::Box2i window = header.dataWindow();
   width_ = window.isEmpty() ? 1 : window.max.x - window.min.x + 1;
   height_ = window.isEmpty() ? 1 : window.max.y - window.min.y + 1;
-  originX_ = window.min.x;
-  originY_ = window.min.y;
   levelCount_ = file->numLevels();
   tileWidth_ = static_cast<std::int32_t>(file->tileXSize());
   tileHeight_ = static_cast<std::int32_t>(file->tileYSize());
@@ -265,7 +259,7 @@ void EXRProvider::initLayers(const std::string& layer, const std::map<std::strin
 bool EXRProvider::ReadTile(SimpleImage* tile, int tileX, int tileY, int level) {
   if (!file_ || !tile) return false;
   if (!core_) {
-    const Imf::FrameBuffer frameBuffer = frameBufferFor(channels_, *tile, true, Imath::V2i(0, 0));
+    const Imf::FrameBuffer frameBuffer = frameBufferFor(channels_, *tile);
     krv::ScopedLock lock(providerLock());
     file_->setFrameBuffer(frameBuffer);
     file_->readTile(tileX, tileY, level);
@@ -321,30 +315,51 @@ bool EXRProvider::ReadPixmap(float* pixels, int width, int height) {
   }
   const int levelWidth = file_->levelWidth(level);
   const int levelHeight = file_->levelHeight(level);
-  SimpleImage picture(levelWidth, levelHeight);
-  picture.CopyChannelSetup(channels_);
-  const Imf::FrameBuffer frameBuffer = frameBufferFor(channels_, picture, false, {originX_, originY_});
-  {
-    krv::ScopedLock lock(providerLock());
-    file_->setFrameBuffer(frameBuffer);
-    file_->readTiles(0, file_->numXTiles(level) - 1, 0, file_->numYTiles(level) - 1, level);
-  }
+  const int tileWidth = GetTileWidth(), tileHeight = GetTileHeight();
+  if (tileWidth < 1 || tileHeight < 1) return false;
 
+  // Nearest sample; the min only guards against rounding onto the level's edge.
   const float rx = static_cast<float>(levelWidth) / static_cast<float>(width);
   const float ry = static_cast<float>(levelHeight) / static_cast<float>(height);
+  std::vector<int> sourceX(static_cast<std::size_t>(width)), sourceY(static_cast<std::size_t>(height));
+  for (int x = 0; x < width; ++x)
+    sourceX[static_cast<std::size_t>(x)] = std::min(static_cast<int>(static_cast<float>(x) * rx), levelWidth - 1);
+  for (int y = 0; y < height; ++y)
+    sourceY[static_cast<std::size_t>(y)] = std::min(static_cast<int>(static_cast<float>(y) * ry), levelHeight - 1);
+
+  // Only the tiles holding a sampled texel are read, one at a time into one tile's
+  // picture: a strip too thin for any reduced level (a million texels by 32) costs one
+  // tile of memory and a tile per thumbnail column, not its whole level. The source
+  // positions grow with x and y, so the pixels of one tile form one run of rows and one
+  // run of columns.
+  SimpleImage tile(std::min(tileWidth, levelWidth), std::min(tileHeight, levelHeight));
+  tile.CopyChannelSetup(channels_);
   const int bands = GetNumChannels();
-  float* out = pixels;
-  for (int y = 0; y < height; ++y) {
-    // Nearest sample; the min only guards against rounding onto the level's edge.
-    const int sy = std::min(static_cast<int>(static_cast<float>(y) * ry), levelHeight - 1);
-    for (int x = 0; x < width; ++x) {
-      const int sx = std::min(static_cast<int>(static_cast<float>(x) * rx), levelWidth - 1);
-      for (int c = 0; c < bands; ++c, ++out) {
-        const BaseImageChannel* store = picture.channelAt(c)->GetStore();
-        *out = 0.0f;
-        if (store) store->ReadPixel(*out, sx, sy);
+  for (int y0 = 0; y0 < height;) {
+    const int tileY = sourceY[static_cast<std::size_t>(y0)] / tileHeight;
+    int y1 = y0 + 1;
+    while (y1 < height && sourceY[static_cast<std::size_t>(y1)] / tileHeight == tileY) ++y1;
+    for (int x0 = 0; x0 < width;) {
+      const int tileX = sourceX[static_cast<std::size_t>(x0)] / tileWidth;
+      int x1 = x0 + 1;
+      while (x1 < width && sourceX[static_cast<std::size_t>(x1)] / tileWidth == tileX) ++x1;
+      ReadTile(&tile, tileX, tileY, level);
+      for (int y = y0; y < y1; ++y) {
+        const int localY = sourceY[static_cast<std::size_t>(y)] - tileY * tileHeight;
+        float* out = pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x0)) *
+                                  static_cast<std::size_t>(bands);
+        for (int x = x0; x < x1; ++x) {
+          const int localX = sourceX[static_cast<std::size_t>(x)] - tileX * tileWidth;
+          for (int c = 0; c < bands; ++c, ++out) {
+            const BaseImageChannel* store = tile.channelAt(c)->GetStore();
+            *out = 0.0f;
+            if (store) store->ReadPixel(*out, localX, localY);
+          }
+        }
       }
+      x0 = x1;
     }
+    y0 = y1;
   }
   return true;
 }

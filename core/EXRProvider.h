@@ -1,9 +1,10 @@
 // The image source over a tiled, mip-mapped OpenEXR file. Level sizes and tile counts
 // are the file's own, so files of either level rounding sample correctly. The file is
-// opened and validated once (the library's tiled reader, which also reads the reduced
-// pictures under the provider lock); single tiles are read and decoded through the
-// library's core context over the same opened file, which any number of threads use at
-// once, so ReadTile takes no lock.
+// opened and validated once, its headers checked first (ExrHeaderCheck.h); single tiles
+// are read and decoded through the library's core context over the same opened file,
+// which any number of threads use at once, so ReadTile takes no lock (tiles of B44 and
+// DWA files go through the library's tiled reader, under the provider lock). The
+// reduced picture reads only the tiles that hold its samples, one tile at a time.
 #pragma once
 #include <ImfForward.h>
 
@@ -26,7 +27,9 @@ class EXRProvider : public ImageProvider {
 
   // A complete, single-part, flat, tiled OpenEXR file with mip-mapped levels, and a
   // regular file (anything else is refused before it is read). Exceptions of the library
-  // (unreadable or damaged file) pass to the caller.
+  // (unreadable or damaged file) pass to the caller, and so does the refusal of a header
+  // that claims more than the file holds or tiles above exrcheck::kMaxTileEdge
+  // (ExrHeaderCheck.h).
   static bool Accept(std::string path);
 
   bool Open(std::string path) override;
@@ -51,6 +54,4 @@ class EXRProvider : public ImageProvider {
   std::unique_ptr<SourceFileStream> stream_;
   std::unique_ptr<Imf::TiledInputFile> file_;
   _priv_exr_context_t* core_ = nullptr;  // the core context; tile reads
-  int originX_ = 0;  // data-window origin: level pixel (originX_, originY_) is sample (0, 0)
-  int originY_ = 0;
 };

@@ -78,7 +78,8 @@ bool ImageProvider::getMetrics(int& tileWidth, int& tileHeight, int& levels, dou
 bool ImageProvider::Accept(std::string path, bool) { return EXRProvider::Accept(std::move(path)); }
 
 void ImageProvider::SetFileName(std::string path) {
-  const std::size_t cut = path.find_last_of("\\/:");
+  // Only "/" separates path components here; a backslash or ":" belongs to the name.
+  const std::size_t cut = path.find_last_of('/');
   SetName(cut == std::string::npos ? path : path.substr(cut + 1));
   fileName_.SetName(std::move(path));
 }

@@ -59,8 +59,8 @@ class ImageProvider : public krv::Nameable, private krv::CriticalSection {
   virtual bool getMetrics(int& tileWidth, int& tileHeight, int& levels, double);
 
   static bool Accept(std::string path, bool);
-  // Stores the full path and sets the short name to the part after the last "\", "/"
-  // or ":".
+  // Stores the full path and sets the short name to the part after the last "/" (the
+  // only separator here).
   void SetFileName(std::string path);
   const char* GetTypeName() const { return typeName_; }
   std::int32_t GetCompression() const { return compression_; }

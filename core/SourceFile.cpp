@@ -1,27 +1,22 @@
 #include "core/SourceFile.h"
 
 #include <Iex.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
+#include "platform/RegularFile.h"
+
 std::shared_ptr<SourceFile> SourceFile::Open(const std::string& path) {
-  // Without O_NONBLOCK opening a FIFO would wait for a writer.
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = platform::openRegularFile(path);
   if (fd < 0) return nullptr;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return nullptr;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   try {
     return std::shared_ptr<SourceFile>(new SourceFile(fd, static_cast<std::int64_t>(st.st_size), path));
   } catch (...) {

@@ -102,7 +102,9 @@ bool TileSet::IsFailed(int column, int row) const {
 }
 
 std::unique_ptr<DynamicTile> TileSet::readTile(int column, int row) const {
-  auto tile = std::make_unique<DynamicTile>(tileWidth_, tileHeight_);
+  // A level smaller than a tile needs no more than the level: a file may declare tiles of
+  // thousands of pixels around a picture of one.
+  auto tile = std::make_unique<DynamicTile>(std::min(tileWidth_, levelWidth_), std::min(tileHeight_, levelHeight_));
   tile->CopyChannelSetup(source_->GetChannelList());
   if (!source_->ReadTile(tile.get(), column, row, level_)) return nullptr;
   for (int i = 0; i < tile->GetNumChannels(); ++i)

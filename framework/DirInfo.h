@@ -10,9 +10,10 @@ HKIT_GLOBAL_NAME(DirectoryInfoFunc, hostapi::kDirectoryInfoGlobal);
 
 namespace hkit {
 
-// Separators: splitting and trimming treat either as one; joining writes "/".
-inline constexpr char fSeps[] = "\\/";
-inline bool isSeparator(char c) { return c == '\\' || c == '/'; }
+// The path separator. Only "/" separates components on this platform: a backslash and
+// ":" are ordinary characters of file names ("back\slash.exr" is one file).
+inline constexpr char fSeps[] = "/";
+inline bool isSeparator(char c) { return c == '/'; }
 
 class DirInfo : private GlobalBase<DirectoryInfoFunc> {
  public:

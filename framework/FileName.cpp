@@ -1,11 +1,9 @@
 #include "framework/FileName.h"
 
-#include <fstream>
-
 #include "framework/DirInfo.h"
-#include "framework/Directory.h"
 #include "framework/LoadState.h"
 #include "framework/SaveState.h"
+#include "platform/RegularFile.h"
 
 namespace hkit {
 
@@ -126,9 +124,8 @@ std::string FileName::extractImageExtension(const std::string& label) {
 }
 
 bool FileName::Exists(const std::string& name) {
-  if (name.empty() || isDirectory(name)) return false;
-  std::ifstream f(name, std::ios::binary);
-  return f.is_open();
+  // Runs on scene load for every saved name: a FIFO must not block it.
+  return platform::isReadableRegularFile(name);
 }
 
 const char* FileName::Save(const SaveState& state) {

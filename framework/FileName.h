@@ -45,7 +45,8 @@ class FileName : public Storeable {
   static std::string extractExtension(const std::string& name);
   // The text between the last "(" and the last ")" of a label such as "OpenEXR (.exr)".
   static std::string extractImageExtension(const std::string& label);
-  // True when the file can be opened for reading.
+  // True when the name is a regular file that can be opened for reading (a directory, a
+  // FIFO or a device is none).
   static bool Exists(const std::string& name);
 
   bool isBuilt() const { return built_; }

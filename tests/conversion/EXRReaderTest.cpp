@@ -8,11 +8,15 @@
 #include <OpenEXR/ImfThreading.h>
 #include <OpenEXR/ImfTiledOutputFile.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
 #include "ConversionTestSupport.h"
 #include "conversion/EXRWriter.h"
+#include "conversion/zantoMapConverter.h"
+#include "support/AddressSpaceCeiling.h"
+#include "support/CraftedFiles.h"
 
 using convtest::ExrChannel;
 using convtest::TempFile;
@@ -213,6 +217,41 @@ TEST(EXRReader, DeepMultiPartAndDamagedFilesAreRefused) {
     EXPECT_EQ(info.width, 7);
     EXPECT_THROW(EXRReader{path}, std::exception);
   }
+}
+
+// Headers of a few bytes that claim gigabytes (an attribute, a preview, a string, an
+// offset table, a scan-line buffer) are refused before OpenEXR sizes anything by them:
+// the address space may grow by 64 MB only.
+TEST(EXRReader, TinyHeadersClaimingGigabytesAreRefused) {
+  for (const crafted::Claim& c : crafted::exrClaims()) {
+    SCOPED_TRACE(c.what);
+    TempFile file("claims.exr");
+    crafted::writeFile(file.path, c.bytes);
+    zmtest::AddressSpaceCeiling ceiling(64u << 20);
+    imageInfo info;
+    info.format = "before";
+    EXPECT_FALSE(EXRReader::isValidFile(file.path, info));
+    EXPECT_EQ(info.format, "before");
+    try {
+      EXRReader reader(file.path);
+      ADD_FAILURE() << "the header was believed";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("damaged OpenEXR header"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(crafted::exrHugeAttribute().size(), 16u);
+}
+
+// A FIFO without a writer would block the open and every read: no probe of the job
+// (OpenEXR, PNG, the host's loaders) opens it.
+TEST(EXRReader, OnlyRegularFilesAreRead) {
+  TempFile fifo("pipe.exr");
+  ASSERT_EQ(::mkfifo(fifo.path.c_str(), 0600), 0);
+  imageInfo info;
+  EXPECT_FALSE(EXRReader::isValidFile(fifo.path, info));
+  EXPECT_THROW(EXRReader{fifo.path}, std::runtime_error);
+  EXPECT_FALSE(zantoMapConverter::isValidFile(fifo.path, info, nullptr));
+  EXPECT_TRUE(info.format.empty());
 }
 
 // An OpenEXR source through the writer, read ahead on OpenEXR's own pool: every type

@@ -2,14 +2,18 @@
 
 #include <OpenEXR/ImfTiledInputFile.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <zlib.h>
 
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "ConversionTestSupport.h"
 #include "conversion/EXRWriter.h"
+#include "support/AddressSpaceCeiling.h"
+#include "support/CraftedFiles.h"
 
 using convtest::PngSpec;
 using convtest::TempFile;
@@ -424,6 +428,41 @@ TEST(PNGReader, HeadersClaimingMoreThanTheFileHoldsAreRefused) {
   WritePng(flat.path, spec);
   PNGReader reader(flat.path);
   EXPECT_EQ(reader.GetFullHeight(), 3000);
+}
+
+// Tiny files whose headers claim gigabytes: a 2147483647 x 1 header of 16-bit RGBA, and an
+// ancillary chunk of each kind that libpng would allocate at its claimed length (nearly
+// 2 GB) before reading it. Probe and reader answer with little memory: the address space
+// may grow by 64 MB only.
+TEST(PNGReader, TinyFilesClaimingGigabytesCostLittle) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {{"2147483647 x 1 pixels", crafted::pngHugeHeader()}};
+  for (const char* chunk : {"sCAL", "tEXt", "zTXt", "iTXt", "eXIf", "sPLT"})
+    cases.push_back({chunk, crafted::pngHugeChunk(chunk)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFile file("claims.png");
+    crafted::writeFile(file.path, c.bytes);
+    zmtest::AddressSpaceCeiling ceiling(64u << 20);
+    imageInfo info;
+    PNGReader::isValidFile(file.path, info);  // either answer: the reader decides
+    EXPECT_THROW(PNGReader{file.path}, std::runtime_error);
+  }
+  EXPECT_EQ(crafted::pngHugeChunk("eXIf").size(), 41u);
+}
+
+// A FIFO without a writer would block the open and every read.
+TEST(PNGReader, OnlyRegularFilesAreRead) {
+  TempFile fifo("pipe.png");
+  ASSERT_EQ(::mkfifo(fifo.path.c_str(), 0600), 0);
+  imageInfo info;
+  info.format = "before";
+  EXPECT_FALSE(PNGReader::isValidFile(fifo.path, info));
+  EXPECT_EQ(info.format, "before");
+  EXPECT_THROW(PNGReader{fifo.path}, std::runtime_error);
 }
 
 // PNG through the writer: unsigned-char channels become HALF holding v / 255.

@@ -7,7 +7,12 @@
 
 #include "TestImages.h"
 #include "core/EXRProvider.h"
+#include "core/ExrHeaderCheck.h"
+#include "core/MemoryCharges.h"
 #include "core/SimpleImage.h"
+#include "core/zantoCoreImage.h"
+#include "support/AddressSpaceCeiling.h"
+#include "support/CraftedFiles.h"
 
 namespace {
 
@@ -277,10 +282,88 @@ TEST_F(EXRProviderTest, ReadPixmapOfAWindowOffTheOrigin) {
       }
 }
 
-TEST(ImageProvider, SetFileNameKeepsThePartAfterTheLastSeparator) {
+// The thumbnail of a strip too thin for any reduced level (1,048,576 x 32: no level is
+// higher than the picture) samples level 0, reading only the tiles under its samples, one
+// at a time: the address space may grow by 32 MB, where the whole level takes 64 MB.
+TEST_F(EXRProviderTest, ThumbnailOfAThinStripReadsTileByTile) {
+  const int width = 1 << 20, height = 32, tileSize = 64;
+  const std::string path = dir / "strip.exr";
+  {
+    // Tile by tile, every sample of a tile level + 1, plus 0.5 in odd tile columns.
+    Imf::Header header(width, height);
+    header.channels().insert("Y", Imf::Channel(Imf::HALF));
+    header.setTileDescription(Imf::TileDescription(tileSize, tileSize, Imf::MIPMAP_LEVELS, Imf::ROUND_DOWN));
+    header.compression() = Imf::RLE_COMPRESSION;
+    Imf::TiledOutputFile out(path.c_str(), header);
+    std::vector<half> tile(tileSize * tileSize);
+    for (int level = 0; level < out.numLevels(); ++level)
+      for (int ty = 0; ty < out.numYTiles(level); ++ty)
+        for (int tx = 0; tx < out.numXTiles(level); ++tx) {
+          std::fill(tile.begin(), tile.end(), half(static_cast<float>(level + 1) + (tx % 2 ? 0.5f : 0.0f)));
+          Imf::FrameBuffer frame;
+          frame.insert("Y", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(tile.data()), sizeof(half),
+                                       sizeof(half) * tileSize, 1, 1, 0.0, true, true));
+          out.setFrameBuffer(frame);
+          out.writeTile(tx, ty, level);
+        }
+  }
+  EXRProvider source(path);
+  ASSERT_TRUE(source.IsOpen());
+  std::vector<float> pixels(100 * 100, -1.0f);
+  {
+    zmtest::AddressSpaceCeiling ceiling(32u << 20);
+    ASSERT_TRUE(source.ReadPixmap(pixels.data(), 100, 100));
+  }
+  const float rx = static_cast<float>(width) / 100.0f;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const int column = static_cast<int>(static_cast<float>(x) * rx) / tileSize;
+      ASSERT_EQ(pixels[static_cast<std::size_t>(y * 100 + x)], column % 2 ? 1.5f : 1.0f) << x << ", " << y;
+    }
+}
+
+// Headers of a few bytes that claim gigabytes (an attribute, a preview, a string, an
+// offset table, a scan-line buffer) are refused before OpenEXR reads them, with little
+// memory; so are tiles above the stated edge, which would cost 512 MB a channel.
+TEST_F(EXRProviderTest, TinyHeadersClaimingGigabytesAreRefused) {
+  std::vector<crafted::Claim> claims = crafted::exrClaims();
+  claims.push_back({"1 x 1 pixels in tiles of 16384 x 16384", crafted::exrTiled(1, 1, 16384, 16384)});
+  for (const crafted::Claim& c : claims) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir / "claims.exr";
+    crafted::writeFile(path, c.bytes);
+    zmtest::AddressSpaceCeiling ceiling(64u << 20);
+    try {
+      EXRProvider::Accept(path);
+      ADD_FAILURE() << "the header was believed";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("damaged OpenEXR header"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_LT(crafted::exrTiled(1, 1, 16384, 16384).size(), 400u);
+}
+
+// Tiles of the stated edge around a picture of one pixel are taken, and a tile costs what
+// its level needs, not the declared tile size: memory figure and address space agree.
+TEST_F(EXRProviderTest, ATileIsNoLargerThanItsLevel) {
+  const std::string path = dir / "one.exr";
+  crafted::writeFile(path, crafted::exrTiled(1, 1, exrcheck::kMaxTileEdge, exrcheck::kMaxTileEdge));
+  zmtest::AddressSpaceCeiling ceiling(96u << 20);  // the library's own tile buffer is 32 MB
+  ASSERT_TRUE(zantoCoreImage::ValidFile(path.c_str()));
+  zantoCoreImage image(path.c_str());
+  ASSERT_NE(image.GetSource(), nullptr);
+  const std::uint64_t empty = image.usedMemory();
+  ChannelGroup group(std::string("Y"), 0, ChannelGroup::Plain);
+  float v = -1;
+  image.GetLevel(0)->getTexel(&v, 0, 0, &group, 1);
+  EXPECT_EQ(v, 1.0f);
+  EXPECT_EQ(image.usedMemory() - empty, MemoryCharge::Tile(1, 1, 1, 2)) << "one tile of one half sample";
+}
+
+TEST(ImageProvider, SetFileNameKeepsThePartAfterTheLastSlash) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/a/b/c.exr", "c.exr"}, {"C:image.exr", "image.exr"}, {"plain.exr", "plain.exr"},
-      {"dir\\sub\\x.exr", "x.exr"}, {"/trailing/", ""},
+      {"/a/b/c.exr", "c.exr"}, {"/maps/C:image.exr", "C:image.exr"}, {"plain.exr", "plain.exr"},
+      {"/maps/back\\slash.exr", "back\\slash.exr"}, {"/trailing/", ""},
   };
   testimg::MemoryProvider source(4, 4, 4, 4, 3, {{"Y", Pixel::Float}});
   for (const auto& [path, name] : cases) {

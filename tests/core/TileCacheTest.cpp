@@ -30,9 +30,12 @@ TEST(TileCache, MemoryFiguresOfLevelsAndTiles) {
   EXPECT_EQ(m.image.usedMemory(), 1376u);  // 128 + 13 x 8 + 13 x 88
   m.texel(0, 100, 100);
   EXPECT_EQ(m.image.usedMemory(), 1376u + 32848u);  // 16 + 4 x (64 x 64 x 2 + 16)
-  m.texel(0, 101, 101);                              // same tile
+  m.texel(0, 101, 101);  // same tile
+  m.texel(6, 63, 63);    // the one tile of level 6, 64 x 64
+  EXPECT_EQ(m.image.usedMemory(), 1376u + 2 * 32848u);
+  // A level smaller than a tile costs only itself: level 12 is one texel.
   m.texel(12, 0, 0);
-  EXPECT_EQ(m.image.usedMemory(), 1376u + 2 * 32848u);  // edge tiles cost as much as inner ones
+  EXPECT_EQ(m.image.usedMemory(), 1376u + 2 * 32848u + MemoryCharge::Tile(1, 1, 4, 2));
   m.image.Purge(true);
   EXPECT_EQ(m.image.usedMemory(), 1376u);
 }

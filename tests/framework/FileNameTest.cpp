@@ -1,6 +1,7 @@
 #include "framework/FileName.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -62,7 +63,11 @@ TEST_F(FileNames, SplitAndRebuildAsTheTableSays) {
       {"absolute, directly in the directory", "@/a.exr", false, "@", "a.exr", "@/a.exr", "@/a.exr"},
       {"elsewhere", "/Volumes/Maps/b.exr", false, "/Volumes/Maps", "b.exr", "/Volumes/Maps/b.exr",
        "/Volumes/Maps/b.exr"},
-      {"backslashes", "C:\\maps\\a.exr", false, "C:\\maps", "a.exr", "C:\\maps/a.exr", "C:\\maps/a.exr"},
+      // A backslash and ":" are characters of a name here, not separators.
+      {"a backslash in a name", "@/Images/back\\slash.exr", true, "Images", "back\\slash.exr",
+       "Images/back\\slash.exr", "@/Images/back\\slash.exr"},
+      {"backslashes and a colon", "/d/C:\\maps\\a.exr", false, "/d", "C:\\maps\\a.exr", "/d/C:\\maps\\a.exr",
+       "/d/C:\\maps\\a.exr"},
       {"no directory at all", "a.exr", false, "", "a.exr", "a.exr", "a.exr"},
       {"a sibling folder with the same start", "@2/x.exr", false, "@2", "x.exr", "@2/x.exr", "@2/x.exr"},
   };
@@ -145,7 +150,7 @@ TEST_F(FileNames, ExtensionsCountOnlyADotAfterTheLastSeparator) {
       {"x.y/a", "x.y/a.exr", "a.exr"},
       {"/d/v1.2/tile", "/d/v1.2/tile.exr", "tile.exr"},
       {"/d/v1.2/tile.tif", "/d/v1.2/tile.exr", "tile.exr"},
-      {"C:\\v1.2\\tile", "C:\\v1.2\\tile.exr", "tile.exr"},
+      {"/d/v1\\x.2\\tile", "/d/v1\\x.exr", "v1\\x.exr"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.full);
@@ -173,16 +178,22 @@ TEST_F(FileNames, ExistsMeansAReadableFile) {
   EXPECT_FALSE(hkit::FileName::Exists(scene + "/b.exr"));
   EXPECT_FALSE(hkit::FileName::Exists(scene)) << "a directory is not a file";
   EXPECT_FALSE(hkit::FileName::Exists(""));
+  // Scene loading tests every saved name: a FIFO without a writer must answer at once.
+  const std::string fifo = scene + "/pipe.exr";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(hkit::FileName::Exists(fifo));
+  hkit::FileName f;
+  EXPECT_FALSE(f.setRelativeName("pipe.exr"));
 }
 
 TEST_F(FileNames, DirectoriesOfTheHost) {
   dirs().setDirectory("Settings", "/prefs");
-  dirs().setDirectory("Images", "C:\\img\\");
+  dirs().setDirectory("Images", "/img/");
   hkit::DirInfo content;
   EXPECT_STREQ(content.getType(), "Content");
   EXPECT_EQ(content.GetDirectory(), scene + "/");
   EXPECT_EQ(content.GetDirectory("Settings"), "/prefs/");
-  EXPECT_EQ(content.GetDirectory("Images"), "C:\\img\\") << "a separator of either kind ends it";
+  EXPECT_EQ(content.GetDirectory("Images"), "/img/") << "no second separator is added";
   EXPECT_EQ(content.GetDirectory("Unknown"), "");
   EXPECT_STREQ(hkit::DirInfo(nullptr).getType(), "Content");
   EXPECT_STREQ(hkit::DirInfo("").getType(), "Content");
