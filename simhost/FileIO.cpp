@@ -46,6 +46,12 @@ void FileIO::setBaseDirectory(const std::string& dir) {
   base_ = dir;
 }
 
+void FileIO::clearRecords() {
+  std::lock_guard<std::mutex> g(mutex_);
+  openings_.clear();
+  errors_.clear();
+}
+
 std::string FileIO::resolve(const std::string& name) const {
   if (base_.empty() || name.empty() || name[0] == '/') return name;
   return base_.back() == '/' ? base_ + name : base_ + "/" + name;

@@ -38,6 +38,8 @@ class FileIO : public Service {
   // Misuse seen in closed states, each prefixed with the file's name; closing a state
   // this host did not open.
   std::vector<std::string> errors() const;
+  // Forgets the openings and errors recorded so far (a long-running driver's memory).
+  void clearRecords();
 
   // Files of this encoding from records, and back, for tests that prepare or inspect
   // files; false when the file cannot be written or read or is not of this encoding.
