@@ -18,6 +18,10 @@ class TextureLayer : public GlobalBase<st_LWTextureFuncs> {
 
   HostTextureLayerID getID() const { return layer_; }
   bool isNull() const { return layer_ == nullptr; }
+  // The texture that holds the layer, and the channel group of its parameters; null
+  // without the global, the entry or the layer.
+  HostTextureID textureID() const;
+  HostGroupID channelGroup() const;
 
  private:
   HostTextureLayerID layer_;
@@ -35,6 +39,9 @@ class Texture : private GlobalBase<st_LWTextureFuncs> {
   TextureLayer lastLayer() const;
   TextureLayer nextLayer(const TextureLayer& layer) const;
   TextureLayer layerAdd(int type) const;
+  // The host's return type of the texture; `fallback` without the global, the entry or
+  // the texture.
+  int returnType(int fallback) const;
 
   HostTextureID getID() const { return texture_; }
 

@@ -188,5 +188,14 @@ static_assert(offsetof(LWTextureAccess, texturePos) == 24);
 static_assert(offsetof(LWTextureAccess, spotSize) == 80);
 static_assert(offsetof(LWTextureAccess, axis) == 112);
 static_assert(offsetof(LWTextureAccess, colour) == 120);
+static_assert(offsetof(LWTextureAccess, flags) == 116);
+static_assert(sizeof(LWTextureAccess) == 152);
+static_assert(offsetof(LWShaderAccess, shadingNormal) == 72);
+static_assert(offsetof(LWShaderAccess, objectTransform) == 96);
+static_assert(offsetof(LWShaderAccess, sourceID) == 208);
+static_assert(offsetof(LWShaderAccess, threadNumber) == 328);
+static_assert(offsetof(LWShaderAccess, colour) == 336);
+static_assert(offsetof(LWShaderAccess, roughness) == 408);
+static_assert(sizeof(LWShaderAccess) == 456);
 
 }  // namespace hostapi

@@ -2,6 +2,8 @@
 // ("Texture Editor 2").
 #pragma once
 
+#include "hostapi/vparm.h"
+
 extern "C" {
 
 typedef struct HostTexture* HostTextureID;
@@ -20,6 +22,13 @@ typedef struct st_LWTextureFuncs {
   // What a tag carries (three doubles, an int, a double, an id) is the tag's.
   int (*getParam)(HostTextureLayerID layer, int tag, void* value);
   int (*setParam)(HostTextureLayerID layer, int tag, const void* value);
+  // The texture that holds the layer; null for an unknown layer.
+  HostTextureID (*layerTexture)(HostTextureLayerID layer);
+  // The host channel group of the layer's own parameters; null when it has none.
+  HostGroupID (*layerGroup)(HostTextureLayerID layer);
+  // What the texture's value is used for (colour, scalar and so on): the host's code;
+  // -1 for an unknown texture.
+  int (*returnType)(HostTextureID texture);
 } LWTextureFuncs;
 
 typedef struct st_LWTxtrEdFuncs {
@@ -31,8 +40,10 @@ typedef struct st_LWTxtrEdFuncs {
 
 namespace hostapi {
 
-// Layer type of image-map layers.
+// Layer types: image maps, and the procedural layers a texture-layer server fills (the
+// code of the latter is this host's choice).
 inline constexpr int kImageLayer = 0;
+inline constexpr int kProceduralLayer = 1;
 
 inline constexpr char kTextureFuncsGlobal[] = "Texture Functions 3";
 inline constexpr char kTextureEditorGlobal[] = "Texture Editor 2";

@@ -208,6 +208,20 @@ Scene::Scene(Host& host) {
       return f ? f->object.c_str() : nullptr;
     });
   };
+  surfaceFuncs_.channelGroup = [](HostSurfaceID id) -> HostGroupID {
+    return locked(static_cast<HostGroupID>(nullptr), [id](Scene& s) -> HostGroupID {
+      const Surface* f = s.surface(id);
+      return f ? f->group : nullptr;
+    });
+  };
+  surfaceFuncs_.channelTexture = [](HostSurfaceID id, const char* channel) -> HostTextureID {
+    return locked(static_cast<HostTextureID>(nullptr), [id, channel](Scene& s) -> HostTextureID {
+      const Surface* f = s.surface(id);
+      if (!f || !channel) return nullptr;
+      auto it = f->textures.find(channel);
+      return it == f->textures.end() ? nullptr : it->second;
+    });
+  };
 
   sceneInfo_.numThreads = 1;
   refreshSceneInfo();
@@ -460,8 +474,20 @@ HostSurfaceID Scene::addSurface(const std::string& name, const std::string& obje
   std::lock_guard<std::recursive_mutex> g(mutex_);
   // Ids are numbers, never addresses: the module only hands them back.
   auto id = reinterpret_cast<HostSurfaceID>(static_cast<std::uintptr_t>(0x50000000u + ++serial_));
-  surfaces_.push_back({id, name, objectRefName});
+  surfaces_.push_back({id, name, objectRefName, nullptr, {}});
   return id;
+}
+
+void Scene::setSurfaceGroup(HostSurfaceID surface, HostGroupID group) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  for (Surface& s : surfaces_)
+    if (s.id == surface) s.group = group;
+}
+
+void Scene::setChannelTexture(HostSurfaceID surface, const std::string& channel, HostTextureID texture) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  for (Surface& s : surfaces_)
+    if (s.id == surface) s.textures[channel] = texture;
 }
 
 const Scene::Surface* Scene::surface(HostSurfaceID id) const {

@@ -74,6 +74,10 @@ class Scene : public Service {
   int vmapQueriesPastCount() const { return vmapPastCount_.load(); }
   // A surface owned by the object of that reference name.
   HostSurfaceID addSurface(const std::string& name, const std::string& objectRefName);
+  // What "Surface Functions 3" answers for the surface's channel group and for the
+  // texture of one of its channels (null until set).
+  void setSurfaceGroup(HostSurfaceID surface, HostGroupID group);
+  void setChannelTexture(HostSurfaceID surface, const std::string& channel, HostTextureID texture);
 
   // Without a render camera set, the first camera renders.
   void setRenderCamera(LWItemID camera);
@@ -119,6 +123,8 @@ class Scene : public Service {
     HostSurfaceID id;
     std::string name;
     std::string object;
+    HostGroupID group = nullptr;
+    std::map<std::string, HostTextureID> textures;
   };
   using Matrix = std::array<std::array<double, 4>, 4>;
 

@@ -71,6 +71,27 @@ Textures::Textures(Host& host) {
     l->params[tag].assign(bytes, bytes + tagSize(tag));
     return 1;
   };
+  textureFuncs_.layerTexture = [](HostTextureLayerID layer) -> HostTextureID {
+    Textures* s = self();
+    if (!s) return nullptr;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    const Layer* l = s->find(layer);
+    return l ? l->texture : nullptr;
+  };
+  textureFuncs_.layerGroup = [](HostTextureLayerID layer) -> HostGroupID {
+    Textures* s = self();
+    if (!s) return nullptr;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    const Layer* l = s->find(layer);
+    return l ? l->group : nullptr;
+  };
+  textureFuncs_.returnType = [](HostTextureID texture) -> int {
+    Textures* s = self();
+    if (!s) return -1;
+    std::lock_guard<std::mutex> g(s->mutex_);
+    auto it = s->textures_.find(texture);
+    return it == s->textures_.end() ? -1 : it->second;
+  };
   editorFuncs_.refresh = [](void* client) {
     if (Textures* s = self()) {
       std::lock_guard<std::mutex> g(s->mutex_);
@@ -95,14 +116,14 @@ HostTextureID Textures::addTexture() {
   std::lock_guard<std::mutex> g(mutex_);
   // Ids are numbers, never addresses.
   auto id = reinterpret_cast<HostTextureID>(static_cast<std::uintptr_t>(0x60000000u + ++serial_));
-  textures_.insert(id);
+  textures_[id] = 0;
   return id;
 }
 
 HostTextureLayerID Textures::add(HostTextureID texture, int type) {
   if (!textures_.count(texture)) return nullptr;
   auto id = reinterpret_cast<HostTextureLayerID>(static_cast<std::uintptr_t>(0x68000000u + ++serial_));
-  layers_.push_back({id, texture, type, {}});
+  layers_.push_back({id, texture, type, {}, nullptr});
   return id;
 }
 
@@ -122,6 +143,17 @@ std::vector<HostTextureLayerID> Textures::layers(HostTextureID texture) const {
 void Textures::refuseLayerAdds(bool refuse) {
   std::lock_guard<std::mutex> g(mutex_);
   refuseAdds_ = refuse;
+}
+
+void Textures::setReturnType(HostTextureID texture, int type) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = textures_.find(texture);
+  if (it != textures_.end()) it->second = type;
+}
+
+void Textures::setLayerGroup(HostTextureLayerID layer, HostGroupID group) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (Layer* l = find(layer)) l->group = group;
 }
 
 Textures::Layer* Textures::find(HostTextureLayerID id) {

@@ -28,6 +28,10 @@ class Textures : public Service {
   std::vector<HostTextureLayerID> layers(HostTextureID texture) const;
   // While set, the layer-add entry answers null.
   void refuseLayerAdds(bool refuse);
+  // What the return-type entry answers for the texture (0 until set; the codes are the
+  // host's), and the channel group the layer-group entry answers (null until set).
+  void setReturnType(HostTextureID texture, int type);
+  void setLayerGroup(HostTextureLayerID layer, HostGroupID group);
 
   // Bytes of the value a tag carries; 0 for a tag this host does not know.
   static std::size_t tagSize(int tag);
@@ -46,6 +50,7 @@ class Textures : public Service {
     HostTextureID texture;
     int type;
     std::map<int, std::vector<unsigned char>> params;
+    HostGroupID group = nullptr;
   };
   static Textures* self();
   Layer* find(HostTextureLayerID id);
@@ -53,7 +58,7 @@ class Textures : public Service {
   HostTextureLayerID add(HostTextureID texture, int type);
 
   mutable std::mutex mutex_;
-  std::set<HostTextureID> textures_;
+  std::map<HostTextureID, int> textures_;  // with its return type
   std::list<Layer> layers_;
   std::uintptr_t serial_ = 0;
   bool refuseAdds_ = false;
