@@ -77,6 +77,18 @@ void zantoMapPlugin::updateInstance() const {
   if (serverClassName) instanceUpdate.Update(serverClassName, const_cast<void*>(dynamic_cast<const void*>(this)));
 }
 
+void zantoMapPlugin::offerProjections(bool withUV) {
+  Texture* texture = instance.getTexture();
+  if (!texture) return;
+  auto& popup = texture->getProjectionPopup();
+  popup.AddEntry("Planar", Texture::Planar);
+  popup.AddEntry("Cylindrical", Texture::Cylindrical);
+  popup.AddEntry("Spherical", Texture::Spherical);
+  popup.AddEntry("Cubic", Texture::Cubic);
+  popup.AddEntry("Front", Texture::Front);
+  if (withUV) popup.AddEntry("UV", Texture::UV);
+}
+
 // ---------------------------------------------------------------- render
 
 const char* zantoMapPlugin::Init(int mode) {

@@ -143,6 +143,9 @@ class zantoMapPlugin : public virtual hkit::ItemHandler,
  protected:
   // Asks the host to refresh this instance (the complete object, as create returned it).
   void updateInstance() const;
+  // Fills the placement's projection popup: Planar, Cylindrical, Spherical, Cubic, Front
+  // and, with withUV, UV (a server whose samples carry no mesh offers no UV).
+  void offerProjections(bool withUV);
   void replaceImage();
 
   const char* serverClassName = nullptr;

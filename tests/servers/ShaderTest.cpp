@@ -1,0 +1,246 @@
+// The surface shader through the host's shader handler: how a sample is blended into
+// each surface channel, the bump, the skipped samples, flags, description and panel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "framework/ProductName.h"
+#include "servers/ServerFixture.h"
+#include "servers/zantoMapShader.h"
+
+namespace {
+
+class Shader : public servertest::ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    server = std::make_unique<simhost::HandlerServer>(simhost::HandlerKind::Shader,
+                                                      record(hostapi::kShaderHandlerClass).activate);
+    ASSERT_EQ(server->activate(hostapi::kShaderHandlerVersion), hostapi::kActivated);
+    surface = scene().addSurface("Surface", "object");
+    camera = scene().addItem(hostapi::kCameraItem, "Camera");
+    scene().setRenderCamera(camera);
+    scene().setPosition(camera, {0, 0, -10});
+  }
+  void TearDown() override {
+    server.reset();
+    ServerTest::TearDown();
+  }
+
+  HostInstance make(const std::string& path = "") {
+    HostInstance i = server->create(surface);
+    EXPECT_NE(i, nullptr);
+    LWXPanelID id = nullptr;
+    EXPECT_EQ(server->openInterface(record(hostapi::kShaderInterfaceClass).activate, i, 4, &id), 0);
+    panel = &panelOf(id);
+    if (!path.empty()) pick(*panel, path);
+    return i;
+  }
+  static zantoMapShader& of(HostInstance i) { return *static_cast<zantoMapShader*>(i); }
+
+  // A sample at the placement's centre seen from the camera, with the surface's values.
+  LWShaderAccess sample() const {
+    LWShaderAccess a{};
+    a.normalBeforeBump[2] = -1;
+    a.shadingNormal[2] = -1;
+    for (int k = 0; k < 9; k += 4) a.objectTransform[k] = 1;
+    a.raySource[2] = -10;
+    a.rayLength = 10;
+    a.sourceID = camera;
+    a.objectID = reinterpret_cast<LWItemID>(std::uintptr_t{0x10000001});
+    a.colour[0] = a.colour[1] = a.colour[2] = 0.5;
+    a.luminosity = a.diffuse = a.roughness = a.colourHighlights = a.diffuseSharpness = 0.5;
+    return a;
+  }
+
+  // One channel shaded with strength and invert from a one-channel image of value v.
+  LWShaderAccess shade(int channel, float v, double strength = 1.0, bool invert = false) {
+    HostInstance i = make(constantImage("grey" + std::to_string(v) + ".exr", {{"Y", v}}));
+    panel->pickRow(ZC_SURFACE_CHANNEL, channel);
+    of(i).getImageInstance().setInvert(invert);
+    of(i).getImageInstance().getStrength()->SetValue(strength);
+    server->newTime(i, 0, 0.0);
+    LWShaderAccess a = sample();
+    server->evaluate(i, a);
+    server->destroy(i);
+    return a;
+  }
+
+  std::unique_ptr<simhost::HandlerServer> server;
+  HostSurfaceID surface = nullptr;
+  LWItemID camera = nullptr;
+  simhost::XPanels::Panel* panel = nullptr;
+};
+
+TEST_F(Shader, GlossinessMapsTheImageValueToRoughness) {
+  EXPECT_DOUBLE_EQ(shade(zantoMapShader::Glossiness, 0.0f).roughness, 0.25);
+  EXPECT_NEAR(shade(zantoMapShader::Glossiness, 1.0f).roughness, std::exp2(-12.0), 1e-12);
+  // Half strength blends with the surface's own roughness.
+  EXPECT_NEAR(shade(zantoMapShader::Glossiness, 0.0f, 0.5).roughness, 0.5 * 0.5 + 0.5 * 0.25, 1e-12);
+}
+
+TEST_F(Shader, ScalarChannelsBlendTheImageByTheWeight) {
+  const LWShaderAccess full = shade(zantoMapShader::Luminosity, 0.9f);
+  EXPECT_NEAR(full.luminosity, 0.9, 1e-6);
+  EXPECT_NEAR(shade(zantoMapShader::Luminosity, 0.9f, 0.25).luminosity, 0.25 * 0.9 + 0.75 * 0.5, 1e-6);
+  EXPECT_NEAR(shade(zantoMapShader::Luminosity, 0.9f, 1.0, true).luminosity, 0.1, 1e-6);
+  // Diffuse Sharpness weights like the others: full strength takes the image value, none
+  // leaves the surface as it was.
+  EXPECT_NEAR(shade(zantoMapShader::DiffuseSharpness, 0.9f, 1.0).diffuseSharpness, 0.9, 1e-6);
+  EXPECT_EQ(shade(zantoMapShader::DiffuseSharpness, 0.9f, 0.0).diffuseSharpness, 0.5);
+  // Nothing limits the result: a strength above 100% overshoots.
+  EXPECT_NEAR(shade(zantoMapShader::Diffuse, 0.9f, 2.0).diffuse, 2 * 0.9 - 0.5, 1e-6);
+}
+
+TEST_F(Shader, ColourInvertsBeforeTheCorrectionAndHighlightsAreUncorrected) {
+  HostInstance i = make(constantImage("rgb.exr", {{"R", 0.2f}, {"G", 0.4f}, {"B", 0.64f}}));
+  of(i).getImageInstance().getCorrector()->GetGamma().SetValue(2.0);
+  of(i).getImageInstance().setInvert(true);
+  server->newTime(i, 0, 0.0);
+  LWShaderAccess a = sample();
+  server->evaluate(i, a);
+  EXPECT_NEAR(a.colour[0], std::sqrt(0.8), 1e-5);
+  EXPECT_NEAR(a.colour[1], std::sqrt(0.6), 1e-5);
+  EXPECT_NEAR(a.colour[2], std::sqrt(0.36), 1e-5);
+  server->destroy(i);
+
+  HostInstance h = make(constantImage("y.exr", {{"Y", 0.25f}}));
+  of(h).getImageInstance().getCorrector()->GetGamma().SetValue(2.0);
+  for (int channel : {zantoMapShader::ColourHighlights, zantoMapShader::Luminosity}) {
+    panel->pickRow(ZC_SURFACE_CHANNEL, channel);
+    server->newTime(h, 0, 0.0);
+    LWShaderAccess b = sample();
+    server->evaluate(h, b);
+    if (channel == zantoMapShader::ColourHighlights)
+      EXPECT_NEAR(b.colourHighlights, 0.25, 1e-6);
+    else
+      EXPECT_NEAR(b.luminosity, 0.5, 1e-6);
+  }
+  server->destroy(h);
+}
+
+TEST_F(Shader, BumpTiltsTheNormalAgainstTheGradientAndInvertTiltsItBack) {
+  // A ramp along u: the grey value grows to the right.
+  testimg::ExrLayout layout;
+  layout.width = layout.height = 32;
+  layout.channels = {{"Y", Imf::FLOAT}};
+  testimg::writeTiled(content + "ramp.exr", layout, [](int, int level, int x, int) {
+    return static_cast<float>(x << level) / 32.0f;
+  });
+  HostInstance i = make(content + "ramp.exr");
+  panel->pickRow(ZC_SURFACE_CHANNEL, zantoMapShader::Bump);
+  panel->setInt(ZC_TEXTURE_AXIS, 2);
+  double tilt[2] = {0, 0};
+  for (bool invert : {false, true}) {
+    of(i).getImageInstance().setInvert(invert);
+    server->newTime(i, 0, 0.0);
+    LWShaderAccess a = sample();
+    server->evaluate(i, a);
+    const double len = std::hypot(a.shadingNormal[0], a.shadingNormal[1], a.shadingNormal[2]);
+    EXPECT_NEAR(len, 1.0, 1e-12);
+    EXPECT_EQ(a.colour[0], 0.5);  // nothing else is written
+    tilt[invert] = a.shadingNormal[0];
+  }
+  EXPECT_LT(tilt[0], 0.0);
+  EXPECT_NEAR(tilt[1], -tilt[0], 1e-9);
+
+  // No weight: the unbumped normal, normalised. A transformation that is no number gives
+  // no direction: the normal before bumping stays.
+  of(i).getImageInstance().setInvert(false);
+  of(i).getImageInstance().getStrength()->SetValue(0.0);
+  server->newTime(i, 0, 0.0);
+  LWShaderAccess still = sample();
+  still.normalBeforeBump[2] = -2;
+  server->evaluate(i, still);
+  EXPECT_EQ(still.shadingNormal[2], -1.0);
+  of(i).getImageInstance().getStrength()->SetValue(1.0);
+  server->newTime(i, 0, 0.0);
+  LWShaderAccess broken = sample();
+  broken.objectTransform[0] = NAN;
+  server->evaluate(i, broken);
+  EXPECT_EQ(broken.shadingNormal[0], 0.0);
+  EXPECT_EQ(broken.shadingNormal[2], -1.0);
+  server->destroy(i);
+}
+
+TEST_F(Shader, AMeshlessSampleIsSkippedOnlyUnderTheUVProjection) {
+  HostInstance i = make(image("a.exr", 0.75f));
+  LWShaderAccess planar = sample();
+  planar.objectID = reinterpret_cast<LWItemID>(zantoMapShader::kMeshlessObject);
+  server->newTime(i, 0, 0.0);
+  server->evaluate(i, planar);
+  EXPECT_NEAR(planar.colour[0], 0.75, 1e-3);
+  panel->pickRow(ZC_PROJECTION, Texture::UV);
+  server->newTime(i, 0, 0.0);
+  LWShaderAccess uv = sample();
+  uv.objectID = reinterpret_cast<LWItemID>(zantoMapShader::kMeshlessObject);
+  server->evaluate(i, uv);
+  EXPECT_EQ(uv.colour[0], 0.5);
+  server->destroy(i);
+}
+
+TEST_F(Shader, NoImageLeavesTheSampleAndDescribesTheProduct) {
+  HostInstance i = make();
+  EXPECT_STREQ(server->describe(i), ZANTOMAP_NAME " " ZANTOMAP_VERSION " " ZANTOMAP_PLATFORM);
+  EXPECT_EQ(server->newTime(i, 0, 0.0), nullptr);
+  LWShaderAccess a = sample();
+  server->evaluate(i, a);
+  EXPECT_EQ(a.colour[0], 0.5);
+  pick(*panel, image("a.exr"));
+  panel->pickRow(ZC_SURFACE_CHANNEL, zantoMapShader::ColourFiltering);
+  panel->readAll();
+  EXPECT_STREQ(server->describe(i), "zM:Col. Filtering - a.exr");
+  // A copy takes the description line and the settings.
+  HostInstance c = server->create(surface);
+  EXPECT_EQ(server->copy(c, i), nullptr);
+  EXPECT_STREQ(server->describe(c), "zM:Col. Filtering - a.exr");
+  EXPECT_EQ(of(c).getImageInstance().getSurfaceChannel(), zantoMapShader::ColourFiltering);
+  server->destroy(c);
+  server->destroy(i);
+}
+
+TEST_F(Shader, FlagsAnnounceTheChannelWritten) {
+  const unsigned int expected[] = {0x2, 0x4, 0x8, 0x10, 0x100, 0x20, 0x40, 0x80, 0x200, 0x1, 0x2, 0x2, 0x2, 0x2};
+  HostInstance i = make();
+  for (int channel = 0; channel < 14; ++channel) {
+    panel->pickRow(ZC_SURFACE_CHANNEL, channel);
+    EXPECT_EQ(server->flags(i), expected[channel]) << channel;
+  }
+  EXPECT_EQ(zantoMapShader::channelFlags(14), 0x2u);
+  EXPECT_EQ(panel->popupRows(ZC_PROJECTION).size(), 6u);
+  server->destroy(i);
+}
+
+TEST_F(Shader, TheOpenGLLayerButtonIsOffOnHostsUpTo92Build1165) {
+  struct Row {
+    int major, minor, build;
+    bool disabled;
+  } rows[] = {{9, 2, 1165, true}, {9, 0, 10, true}, {9, 2, 1166, false}, {9, 3, 0, false}, {10, 0, 0, false}};
+  for (const Row& r : rows) {
+    host.setProductInfo(simhost::Host::productInfoFor(r.major, r.minor, r.build));
+    // The button needs an image in any case.
+    HostInstance i = make(image("a.exr"));
+    EXPECT_EQ(!panel->enabled(ZC_OGL_LAYER), r.disabled) << r.major << "." << r.minor << " " << r.build;
+    if (r.disabled) {
+      EXPECT_EQ(panel->disabledMessage(ZC_OGL_LAYER), "This function is disabled in LightWave 3D V9.0-V9.2");
+    }
+    server->destroy(i);
+  }
+}
+
+TEST_F(Shader, AutomaticSizingFitsThePlacementToTheSurface) {
+  const LWItemID object = scene().addObject("object", "object", "object");
+  st_GCoreVertex* a = meshes().addVertex(object, {-1, 0, -0.5f});
+  st_GCoreVertex* b = meshes().addVertex(object, {3, 2, 0.5f});
+  st_GCoreVertex* c = meshes().addVertex(object, {3, 0, 0.5f});
+  meshes().addPolygon(object, {a, b, c}, "Surface");
+  HostInstance i = make();
+  panel->press(ZC_AUTOMATIC_SIZING);
+  const hkit::VParm& size = of(i).getImageInstance().getTexture()->getSize();
+  EXPECT_EQ(size.x, 4.0);
+  EXPECT_EQ(size.y, 2.0);
+  EXPECT_EQ(size.z, 1.0);
+  server->destroy(i);
+}
+
+}  // namespace
