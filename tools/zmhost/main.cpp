@@ -27,6 +27,8 @@
 #include "simhost/Module.h"
 #include "simhost/Monitors.h"
 #include "simhost/XPanels.h"
+#include "tools/zmhost/Render.h"
+#include "tools/zmhost/RunDirectory.h"
 
 namespace {
 
@@ -41,6 +43,12 @@ int usage() {
                "                    module's single conversion; the options are set on its panel,\n"
                "                    then OK; --yes answers yes when asked to overwrite a file;\n"
                "                    --loader installs the image loaders of a loader module\n"
+               "  render IMAGE OUT.png [--server texture|shader] [--projection NAME] [--size WxH]\n"
+               "          [--threads N] [--frames N] [--module MODULE]\n"
+               "                    render the scene of a plane and a sphere through the module's\n"
+               "                    texture layer or shader with IMAGE picked on its panel, one\n"
+               "                    NewTime per frame, every pixel from N render threads; writes\n"
+               "                    frame 0 to OUT.png and prints samples per second per frame\n"
                "MODULE defaults to the built module, %s\n",
                ZM_DEFAULT_MODULE);
   return 2;
@@ -205,21 +213,6 @@ std::string joined(const std::vector<std::string>& rows) {
   return out;
 }
 
-// A settings directory of this run only: every option not given takes the module's
-// default, whatever an earlier run chose.
-struct RunDirectory {
-  RunDirectory() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zmhost-XXXXXX";
-    if (mkdtemp(pattern.data())) path = pattern + "/";
-  }
-  ~RunDirectory() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
-
 // The user's part: the options typed and picked on the module's panel, then OK.
 int answerPanel(simhost::XPanels::Panel& p, const ConvertRequest& r, const std::string& target, std::string& error) {
   try {
@@ -257,20 +250,15 @@ int answerPanel(simhost::XPanels::Panel& p, const ConvertRequest& r, const std::
 int convert(const ConvertRequest& r) {
   simhost::Host host;
   host.setProductInfo(simhost::Host::productInfoFor(kHostMajor, 6, 0x100));
-  RunDirectory run;
+  zmhost::RunDirectory run;
   if (run.path.empty()) {
     std::fprintf(stderr, "zmhost: cannot make a settings directory\n");
     return 1;
   }
   if (!installLoaders(r.loaders, run.path)) return 1;
+  zmhost::useRunDirectory(host, run);
   std::error_code ec;
-  const std::filesystem::path cwd = std::filesystem::current_path(ec);
-  host.service<simhost::Directories>().setDirectory("Content", cwd.string() + "/");
-  host.service<simhost::Directories>().setDirectory("Settings", run.path);
-  host.service<simhost::FileIO>().setBaseDirectory(run.path);
-  host.service<simhost::Monitors>().drawTo(stderr);
   auto& messages = host.service<simhost::Messages>();
-  messages.setEcho(true);
   messages.setFallbackAnswer(r.yes ? 1 : 0);
 
   simhost::Module module;
@@ -367,6 +355,9 @@ int main(int argc, char** argv) {
   }
   if (cmd == "convert") {
     return convertCommand(argc, argv);
+  }
+  if (cmd == "render") {
+    return zmhost::renderCommand(argc, argv);
   }
   return usage();
 }
