@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "mapping/PluginFixture.h"
@@ -26,23 +27,34 @@ inline SpotRecord& lastSpot() {
   return r;
 }
 
+// Only the test's own thread records: render threads sample without a trace.
+inline std::thread::id& recordingThread() {
+  static std::thread::id id;
+  return id;
+}
+inline bool recording() { return std::this_thread::get_id() == recordingThread(); }
+
 class ServerTest : public plugintest::PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
-    // Single-threaded tests only read what they asked last.
+    recordingThread() = std::this_thread::get_id();
     auto& t = plugintest::CountingCore::table();
     t.zc_evaluateSpot = [](zantoCoreImage* image, UVPoint p, double dU, double dV, double blend, ChannelGroup* group,
                            float* colour, float& alpha, CI_Tile wu, CI_Tile wv) {
-      lastSpot().dU = dU;
-      lastSpot().dV = dV;
-      ++lastSpot().calls;
+      if (recording()) {
+        lastSpot().dU = dU;
+        lastSpot().dV = dV;
+        ++lastSpot().calls;
+      }
       return plugintest::CountingCore::real()->zc_evaluateSpot(image, p, dU, dV, blend, group, colour, alpha, wu, wv);
     };
     t.zc_evaluateSimpleGradient = [](zantoCoreImage* image, UVPoint p, double spot, double blend, ChannelGroup* group,
                                      float& du, float& dv, CI_Tile wu, CI_Tile wv) {
-      lastSpot().spot = spot;
-      ++lastSpot().calls;
+      if (recording()) {
+        lastSpot().spot = spot;
+        ++lastSpot().calls;
+      }
       return plugintest::CountingCore::real()->zc_evaluateSimpleGradient(image, p, spot, blend, group, du, dv, wu, wv);
     };
     lastSpot() = {};
