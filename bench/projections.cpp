@@ -8,14 +8,7 @@
 // renderer fills it (included in the figure). The UV projection samples a 32 x 32 grid of
 // quads with 16 samples per quad in a row, so each thread reads a polygon's UVs once per
 // 16 samples; uv-one-polygon keeps each thread on one quad, without refills.
-#include <ImfChannelList.h>
-#include <ImfFrameBuffer.h>
-#include <ImfHeader.h>
-#include <ImfTiledOutputFile.h>
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -26,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "core/EXRProvider.h"
 #include "core/zantoCoreImage.h"
 #include "framework/ChannelGroup.h"
@@ -47,45 +41,9 @@ constexpr int kPerQuad = 16;
 
 // ---- the core's bilinear lookups, the peer ----
 
-std::string privateDirectory() {
-  const std::string dir = "/tmp/zantomap-bench-" + std::to_string(getuid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw std::runtime_error("cannot create " + dir);
-  struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 0077) != 0)
-    throw std::runtime_error(dir + " is not a private directory of this user");
-  return dir;
-}
-
-void writeImage(const std::string& path) {
-  Imf::Header header(kImage, kImage);
-  header.compression() = Imf::NO_COMPRESSION;
-  const char* names[] = {"A", "B", "G", "R"};
-  for (const char* name : names) header.channels().insert(name, Imf::Channel(Imf::HALF));
-  header.setTileDescription(Imf::TileDescription(kTile, kTile, Imf::MIPMAP_LEVELS, Imf::ROUND_DOWN));
-  Imf::TiledOutputFile out(path.c_str(), header);
-  for (int level = 0; level < out.numLevels(); ++level) {
-    const int w = out.levelWidth(level), h = out.levelHeight(level);
-    std::vector<half> pixels(static_cast<std::size_t>(w) * h * 4);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = half(static_cast<float>((i * 2654435761u) & 1023u) / 1023.0f);
-    Imf::FrameBuffer fb;
-    for (int c = 0; c < 4; ++c)
-      fb.insert(names[c], Imf::Slice::Make(Imf::HALF, &pixels[static_cast<std::size_t>(c)], Imath::V2i(0, 0), static_cast<std::int64_t>(w),
-                                           static_cast<std::int64_t>(h), std::size_t{8},
-                                           std::size_t{8} * static_cast<std::size_t>(w)));
-    out.setFrameBuffer(fb);
-    out.writeTiles(0, out.numXTiles(level) - 1, 0, out.numYTiles(level) - 1, level);
-  }
-}
-
 zantoCoreImage& image() {
   static std::unique_ptr<zantoCoreImage> img = [] {
-    const std::string path = privateDirectory() + "/projections-2048.exr";
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) throw std::runtime_error("mkstemp failed");
-    close(fd);
-    writeImage(temp);
-    if (rename(temp.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot rename " + temp);
+    const std::string path = bench::freshRGBAHalf("projections-2048.exr", kImage, kTile);
     auto opened = std::make_unique<zantoCoreImage>(path.c_str());
     if (!opened->GetSource()) throw std::runtime_error("cannot open " + path);
     return opened;
