@@ -31,129 +31,21 @@ namespace {
 using simhost::RenderScene;
 using simhost::Vec3;
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string joined(const std::vector<std::string>& rows) {
   std::string out;
   for (const std::string& r : rows) out += (out.empty() ? "" : ", ") + r;
   return out;
 }
 
-simhost::XPanels::Panel& panelOf(LWXPanelID id) {
-  simhost::XPanels::Panel* p = simhost::Host::current()->service<simhost::XPanels>().find(id);
-  if (!p) throw std::runtime_error("the instance made no panel");
-  return *p;
-}
-
-// The control the user sees with that label; a container's label names its first
-// member (the size, position and rotation fields carry their group's label).
-unsigned long controlLabelled(simhost::XPanels::Panel& p, const std::string& label) {
-  for (const auto& row : p.controls)
-    if (p.label(row.cid) == label && p.visible(row.cid)) return row.cid;
-  for (const auto& [id, container] : p.containers)
-    if (p.label(id) == label && !container.members.empty() && p.visible(container.members.front()))
-      return container.members.front();
-  throw std::runtime_error("the panel shows no \"" + label + "\"");
-}
-
-// The projection's axis as an artist sets it for this scene: the curved projections turn
-// about +Y (the sphere's poles), the others look along Z (the plane faces the camera).
-int axisFor(const std::string& projection) {
-  const std::string p = lower(projection);
-  return p == "cylindrical" || p == "spherical" ? 1 : 2;
-}
-
-const ServerRecord& record(const simhost::Module& module, const char* className) {
-  const ServerRecord* r = module.find(className, "zantoMapPro");
-  if (!r) throw std::runtime_error(std::string("the module has no ") + className + " \"zantoMapPro\"");
+const ServerRecord& record(const simhost::Module& module, const char* className, const char* name) {
+  const ServerRecord* r = module.find(className, name);
+  if (!r) throw std::runtime_error(std::string("the module has no ") + className + " \"" + name + "\"");
   return *r;
-}
-
-// Evaluation passes time only the module's calls: the records are filled before.
-template <class F>
-double timed(F&& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The picture under every object: the surface's base colour; no hit: the background.
 constexpr std::array<float, 3> kBase{0.5f, 0.5f, 0.5f};
 constexpr std::array<float, 3> kBackground{0.08f, 0.08f, 0.1f};
-
-// ---- what both servers share: one instance per object, made through the handler ----
-
-class InstanceRender : public RenderServer {
- public:
-  InstanceRender(simhost::Module& module, RenderScene& scene, simhost::HandlerKind kind, const char* handlerClass,
-                 const char* interfaceClass, int version)
-      : scene_(scene),
-        server_(kind, record(module, handlerClass).activate, module.serverData()),
-        interface_(record(module, interfaceClass).activate) {
-    if (server_.activate(version) != hostapi::kActivated)
-      throw std::runtime_error(std::string(handlerClass) + " \"zantoMapPro\" refused its activation");
-  }
-
-  void init(int mode) override {
-    for (const Use& u : uses_) server_.init(u.instance, mode);
-  }
-  void newTime(int frame, double time) override {
-    for (const Use& u : uses_) server_.newTime(u.instance, frame, time);
-  }
-  void cleanup() override {
-    for (const Use& u : uses_) server_.cleanup(u.instance);
-  }
-
- protected:
-  struct Use {
-    LWItemID object = nullptr;
-    HostInstance instance = nullptr;
-    Vec3 centre{}, size{};  // the host's placement of a texture layer
-    int axis = 2;
-  };
-
-  // An instance for the object with the host context, its panel opened by the host's
-  // interface activation, and the image chosen on it.
-  simhost::XPanels::Panel& add(Use use, void* context, const RenderRequest& r) {
-    use.instance = server_.create(context);
-    if (!use.instance) throw std::runtime_error("the server made no instance");
-    uses_.push_back(use);
-    LWXPanelID id = nullptr;
-    server_.openInterface(interface_, use.instance, hostapi::kInterfaceVersion, &id);
-    simhost::XPanels::Panel& panel = panelOf(id);
-    chooseImage(panel, r.image);
-    return panel;
-  }
-
-  // Every object's hits as records, evaluated on `threads` render threads by the
-  // object's instance; colourOf turns an evaluated record into the pixel.
-  template <class Access, class Make, class Colour>
-  double pass(const std::vector<RenderScene::Hit>& hits, int threads, std::vector<std::array<float, 3>>& colours,
-              std::size_t& samples, Make make, Colour colourOf) {
-    double seconds = 0;
-    for (const Use& u : uses_) {
-      std::vector<std::size_t> pixel;
-      std::vector<Access> records;
-      for (std::size_t i = 0; i < hits.size(); ++i)
-        if (hits[i].object == u.object) {
-          pixel.push_back(i);
-          records.push_back(make(hits[i], u));
-        }
-      seconds += timed([&] { server_.render(u.instance, records, threads); });
-      samples += records.size();
-      for (std::size_t k = 0; k < records.size(); ++k) colours[pixel[k]] = colourOf(records[k]);
-    }
-    return seconds;
-  }
-
-  RenderScene& scene_;
-  simhost::HandlerServer server_;
-  ActivationFunc* interface_;
-  std::vector<Use> uses_;
-};
 
 // ---- the texture layer: one host texture per surface, with the layer in it ----
 
@@ -161,7 +53,7 @@ class TextureRender : public InstanceRender {
  public:
   TextureRender(simhost::Module& module, RenderScene& scene)
       : InstanceRender(module, scene, simhost::HandlerKind::Texture, hostapi::kTextureHandlerClass,
-                       hostapi::kTextureInterfaceClass, hostapi::kTextureHandlerVersion) {}
+                       hostapi::kTextureInterfaceClass, "zantoMapPro", hostapi::kTextureHandlerVersion) {}
 
   void setUp(const RenderRequest& r) override {
     auto& host = *simhost::Host::current();
@@ -206,7 +98,7 @@ class ShaderRender : public InstanceRender {
  public:
   ShaderRender(simhost::Module& module, RenderScene& scene)
       : InstanceRender(module, scene, simhost::HandlerKind::Shader, hostapi::kShaderHandlerClass,
-                       hostapi::kShaderInterfaceClass, hostapi::kShaderHandlerVersion) {}
+                       hostapi::kShaderInterfaceClass, "zantoMapPro", hostapi::kShaderHandlerVersion) {}
 
   void setUp(const RenderRequest& r) override {
     for (LWItemID object : scene_.objects()) {
@@ -373,6 +265,67 @@ int render(const RenderRequest& r) {
 }
 
 }  // namespace
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+simhost::XPanels::Panel& panelOf(LWXPanelID id) {
+  simhost::XPanels::Panel* p = simhost::Host::current()->service<simhost::XPanels>().find(id);
+  if (!p) throw std::runtime_error("the instance made no panel");
+  return *p;
+}
+
+// The control the user sees with that label; a container's label names its first
+// member (the size, position and rotation fields carry their group's label).
+unsigned long controlLabelled(simhost::XPanels::Panel& p, const std::string& label) {
+  for (const auto& row : p.controls)
+    if (p.label(row.cid) == label && p.visible(row.cid)) return row.cid;
+  for (const auto& [id, container] : p.containers)
+    if (p.label(id) == label && !container.members.empty() && p.visible(container.members.front()))
+      return container.members.front();
+  throw std::runtime_error("the panel shows no \"" + label + "\"");
+}
+
+// The projection's axis as an artist sets it for this scene: the curved projections turn
+// about +Y (the sphere's poles), the others look along Z (the plane faces the camera).
+int axisFor(const std::string& projection) {
+  const std::string p = lower(projection);
+  return p == "cylindrical" || p == "spherical" ? 1 : 2;
+}
+
+InstanceRender::InstanceRender(simhost::Module& module, RenderScene& scene, simhost::HandlerKind kind,
+                               const char* handlerClass, const char* interfaceClass, const char* name, int version)
+    : scene_(scene),
+      server_(kind, record(module, handlerClass, name).activate, module.serverData()),
+      interface_(record(module, interfaceClass, name).activate) {
+  if (server_.activate(version) != hostapi::kActivated)
+    throw std::runtime_error(std::string(handlerClass) + " \"" + name + "\" refused its activation");
+}
+
+void InstanceRender::init(int mode) {
+  for (const Use& u : uses_) server_.init(u.instance, mode);
+}
+
+void InstanceRender::newTime(int frame, double time) {
+  for (const Use& u : uses_) server_.newTime(u.instance, frame, time);
+}
+
+void InstanceRender::cleanup() {
+  for (const Use& u : uses_) server_.cleanup(u.instance);
+}
+
+simhost::XPanels::Panel& InstanceRender::add(Use use, void* context, const RenderRequest& r) {
+  use.instance = server_.create(context);
+  if (!use.instance) throw std::runtime_error("the server made no instance");
+  uses_.push_back(use);
+  LWXPanelID id = nullptr;
+  server_.openInterface(interface_, use.instance, hostapi::kInterfaceVersion, &id);
+  simhost::XPanels::Panel& panel = panelOf(id);
+  chooseImage(panel, r.image);
+  return panel;
+}
 
 void pickRowNamed(simhost::XPanels::Panel& panel, unsigned long control, const std::string& what,
                   const std::string& name) {

@@ -8,6 +8,7 @@
 // a RenderServer; another kind (a node) plugs in through makeRenderServer.
 #pragma once
 #include <array>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,72 @@ void pickRowNamed(simhost::XPanels::Panel& panel, unsigned long control, const s
 // The user chooses the image through the image popup's "(load image)" row and the file
 // request it opens; std::runtime_error when the instance has no image afterwards.
 void chooseImage(simhost::XPanels::Panel& panel, const std::string& image);
+// The panel the host keeps under that id; std::runtime_error for none.
+simhost::XPanels::Panel& panelOf(LWXPanelID id);
+// The control the user sees with that label; a container's label names its first member
+// (the size, position and rotation fields carry their group's label).
+unsigned long controlLabelled(simhost::XPanels::Panel& panel, const std::string& label);
+// The texture axis an artist picks for the projection in this scene: the curved
+// projections turn about +Y (the sphere's poles), the others look along Z (the plane
+// faces the camera). 1 or 2.
+int axisFor(const std::string& projection);
+std::string lower(std::string text);
+
+// A server kind with one instance per object of the scene, made through the handler
+// record of (handler class, server name), prepared on the panel its interface server
+// opens; the host's render calls go to every instance.
+class InstanceRender : public RenderServer {
+ public:
+  // std::runtime_error when the module lacks either server or the handler refuses the
+  // version.
+  InstanceRender(simhost::Module& module, simhost::RenderScene& scene, simhost::HandlerKind kind,
+                 const char* handlerClass, const char* interfaceClass, const char* name, int version);
+
+  void init(int mode) override;
+  void newTime(int frame, double time) override;
+  void cleanup() override;
+
+ protected:
+  struct Use {
+    LWItemID object = nullptr;
+    HostInstance instance = nullptr;
+    simhost::Vec3 centre{}, size{};  // the host's placement of a texture layer
+    int axis = 2;
+  };
+
+  // An instance for the object with the host context, its panel opened by the host's
+  // interface activation, and the image chosen on it.
+  simhost::XPanels::Panel& add(Use use, void* context, const RenderRequest& r);
+
+  // Every object's hits as records (make), evaluated on `threads` render threads by the
+  // object's instance through the host's render (timed alone); colourOf turns an
+  // evaluated record into the pixel.
+  template <class Access, class Make, class Colour>
+  double pass(const std::vector<simhost::RenderScene::Hit>& hits, int threads,
+              std::vector<std::array<float, 3>>& colours, std::size_t& samples, Make make, Colour colourOf) {
+    double seconds = 0;
+    for (const Use& u : uses_) {
+      std::vector<std::size_t> pixel;
+      std::vector<Access> records;
+      for (std::size_t i = 0; i < hits.size(); ++i)
+        if (hits[i].object == u.object) {
+          pixel.push_back(i);
+          records.push_back(make(hits[i], u));
+        }
+      const auto start = std::chrono::steady_clock::now();
+      server_.render(u.instance, records, threads);
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      samples += records.size();
+      for (std::size_t k = 0; k < records.size(); ++k) colours[pixel[k]] = colourOf(records[k]);
+    }
+    return seconds;
+  }
+
+  simhost::RenderScene& scene_;
+  simhost::HandlerServer server_;
+  ActivationFunc* interface_;
+  std::vector<Use> uses_;
+};
 
 // zmhost render IMAGE OUT.png [options]: exit status 0, 1 on failure, 2 on bad usage.
 int renderCommand(int argc, char** argv);
