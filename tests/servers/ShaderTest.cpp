@@ -6,6 +6,7 @@
 
 #include "framework/ProductName.h"
 #include "servers/ServerFixture.h"
+#include "simhost/RenderScene.h"
 #include "servers/zantoMapShader.h"
 
 namespace {
@@ -240,6 +241,38 @@ TEST_F(Shader, AutomaticSizingFitsThePlacementToTheSurface) {
   EXPECT_EQ(size.x, 4.0);
   EXPECT_EQ(size.y, 2.0);
   EXPECT_EQ(size.z, 1.0);
+  server->destroy(i);
+}
+
+// The render scene's plane through its UV map from several render threads at once: each
+// thread reads the mesh into its own cache, and every sample shades as it does alone.
+TEST_F(Shader, ManyRenderThreadsThroughTheUVMap) {
+  simhost::RenderScene render(host, 48, 36, 1, 4);
+  testimg::ExrLayout layout;
+  layout.width = layout.height = 64;
+  layout.channels = {{"R", Imf::FLOAT}, {"G", Imf::FLOAT}, {"B", Imf::FLOAT}};
+  testimg::writeTiled(content + "ramps.exr", layout,
+                      [](int c, int level, int x, int y) { return static_cast<float>(((x + c * y) << level) % 64) / 64.0f; });
+  surface = render.surface(render.plane());
+  HostInstance i = make(content + "ramps.exr");
+  panel->pickRow(ZC_PROJECTION, Texture::UV);
+  panel->pickRow(ZC_UVMAP, 1);
+  server->init(i, 1);
+  server->newTime(i, 0, 0.0);
+  std::vector<LWShaderAccess> alone, together;
+  for (const simhost::RenderScene::Hit& h : render.castAll(0, 2))
+    if (h.object == render.plane()) alone.push_back(render.shaderAccess(h, 0));
+  ASSERT_GT(alone.size(), 100u);
+  together = alone;
+  for (LWShaderAccess& a : alone) server->evaluate(i, a);
+  server->render(i, together, 4);
+  int changed = 0;
+  for (std::size_t k = 0; k < alone.size(); ++k) {
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(together[k].colour[c], alone[k].colour[c]) << k;
+    changed += alone[k].colour[0] != 0.5;
+  }
+  EXPECT_GT(changed, 50);
+  server->cleanup(i);
   server->destroy(i);
 }
 
