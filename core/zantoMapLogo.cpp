@@ -1,5 +1,7 @@
 #include "core/zantoMapLogo.h"
 
+#include <algorithm>
+
 #include "framework/ProductName.h"
 
 namespace {
@@ -154,6 +156,16 @@ static_assert(rowsAreWhole(), "every row of the logo is 151 pixels");
 // Host palette colour of panel texts.
 constexpr int kTextColour = 4137;
 
+// A text at the top right, 4 pixels in from the right edge; in an area narrower than
+// that it starts at the left edge, and a text the area cannot hold is left out (a host
+// draws a text whole, over whatever lies beside the area).
+void drawCornerText(const hkit::XPDrawArea& area, const char* text, int width, int height, int y) {
+  const int w = area.textWidth(text);
+  const int x = std::max(0, width - w - 4);
+  if (x + w > width || y + area.textHeight(text) > height) return;
+  area.drawText(text, kTextColour, x, y);
+}
+
 }  // namespace
 
 constexpr std::array<unsigned char, 3 * kLogoWidth * kLogoHeight> zantoMapImageData = encode();
@@ -174,6 +186,6 @@ void zantoMapDrawLogo(const hkit::XPDrawArea& area, int width, int height) {
   }
   static constexpr char kVersion[] = ZANTOMAP_VERSION_TEXT;
   static constexpr char kDate[] = "Oct  1 2010";
-  area.drawText(kVersion, kTextColour, width - area.textWidth(kVersion) - 4, 4);
-  area.drawText(kDate, kTextColour, width - area.textWidth(kDate) - 4, area.textHeight(kDate) + 8);
+  drawCornerText(area, kVersion, width, height, 4);
+  drawCornerText(area, kDate, width, height, area.textHeight(kDate) + 8);
 }

@@ -15,6 +15,7 @@
 #include "framework/XPanelHint.h"
 #include "hostapi/files.h"
 #include "hostapi/items.h"
+#include "mapping/PanelCommands.h"
 #include "mapping/PanelVocabulary.h"
 
 namespace {
@@ -343,9 +344,20 @@ void zantoMapPlugin::ButtonClick(unsigned int id) {
     case ZC_OPEN_BROWSER:
       hkit::SendCommand("Generic_zantoMap_Browser");
       break;
+    case ZC_IMAGE_INFORMATION:
+      menuImageInfo(core, instance.getImage());
+      break;
+    case ZC_FREE_MEMORY:
+      menuFreeMemory(core);
+      break;
+    case ZC_CREATE_PROXY:
+      createProxy(instance.getImage());
+      break;
+    case ZC_OGL_LAYER:
+      proxyLayer(this);
+      break;
     default:
-      // "Copy Settings..." is a popup command of its own; the panel commands are added
-      // to this dispatch by the servers that offer them.
+      // "Copy Settings..." is a popup command of its own.
       break;
   }
 }

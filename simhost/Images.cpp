@@ -11,7 +11,6 @@ namespace {
 // Static storage: the module may keep the pointers beyond one host's life.
 LWImageList list_{};
 LWImageUtil util_{};
-const char* const saverLabels[Images::kSavers] = {"PNG (.png)", "Portable Float Map (.pfm)"};
 
 std::string baseName(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -40,6 +39,7 @@ Images::Images(Host& host) {
   util_.setPixel = &Images::pixSetPixel;
   util_.saverCount = &Images::saverCount;
   util_.saverName = &Images::saverName;
+  savers_ = {{"PNG (.png)", Writes::Png}, {"Portable Float Map (.pfm)", Writes::Pfm}};
   LiveInstances<Images>::add(this);
   host.provide(hostapi::kImageListGlobal, &list_);
   host.provide(hostapi::kImageList5Global, &list_);
@@ -159,10 +159,18 @@ bool Images::save(Pixmap& p, int saver, const std::string& fileName) {
   d.alpha = p.type == hostapi::kPixmapRgbaFloat;
   d.rgba = p.rgba;
   bool ok = false;
-  if (saver == 0) ok = writePNG(fileName, d);
-  if (saver == 1) ok = writePFM(fileName, d);
-  saves_.push_back({saver, fileName, ok});
+  if (saver >= 0 && static_cast<std::size_t>(saver) < savers_.size()) {
+    if (savers_[static_cast<std::size_t>(saver)].writes == Writes::Png) ok = writePNG(fileName, d);
+    if (savers_[static_cast<std::size_t>(saver)].writes == Writes::Pfm) ok = writePFM(fileName, d);
+  }
+  saves_.push_back({saver, fileName, ok, p.type});
   return ok;
+}
+
+int Images::addSaver(const std::string& label, Writes writes) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  savers_.push_back({label, writes});
+  return static_cast<int>(savers_.size()) - 1;
 }
 
 // ---- image list ----
@@ -306,11 +314,20 @@ void Images::pixSetPixel(LWPixmapID id, int x, int y, const float* values) {
   }
 }
 
-int Images::saverCount() { return kSavers; }
+int Images::saverCount() {
+  Images* me = self();
+  if (!me) return 0;
+  std::lock_guard<std::recursive_mutex> g(me->mutex_);
+  return static_cast<int>(me->savers_.size());
+}
 
 const char* Images::saverName(int index) {
-  if (index >= 0 && index < kSavers) return saverLabels[index];
-  if (Images* me = self()) ++me->saverPastCount_;
+  Images* me = self();
+  if (!me) return nullptr;
+  std::lock_guard<std::recursive_mutex> g(me->mutex_);
+  if (index >= 0 && static_cast<std::size_t>(index) < me->savers_.size())
+    return me->savers_[static_cast<std::size_t>(index)].label.c_str();
+  ++me->saverPastCount_;
   return nullptr;
 }
 

@@ -1,9 +1,10 @@
 // "LW Image List 3" (also answered as "LW Image List 5") and "Image Utility": the host's
 // image list with real pixel buffers (size, colour or grey, alpha, readable pixels),
 // pictures loaded from and saved to real files (PNG through libpng, and portable float
-// maps), pixmaps, and two image savers.
+// maps), pixmaps, and image savers (two at the start; a test may add more).
 #pragma once
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -37,11 +38,17 @@ class Images : public Service {
     int saver;
     std::string fileName;
     bool ok;
+    int pixmapType;
   };
 
-  // Saver labels: "PNG (.png)" (8 bits, grey, RGB or RGBA by pixmap type) and
-  // "Portable Float Map (.pfm)" (float grey or RGB; alpha is dropped).
+  // What a saver writes: a PNG (8 bits, grey, RGB or RGBA by pixmap type), a portable
+  // float map (float grey or RGB; alpha is dropped), or nothing (it fails, as a saver
+  // that cannot write the file does).
+  enum class Writes { Png, Pfm, Nothing };
+  // The savers at the start: "PNG (.png)" and "Portable Float Map (.pfm)".
   static constexpr int kSavers = 2;
+  // Appends a saver with that label; its index.
+  int addSaver(const std::string& label, Writes writes);
 
   explicit Images(Host& host);
   ~Images() override;
@@ -97,6 +104,11 @@ class Images : public Service {
   std::vector<std::unique_ptr<Picture>> removed_;   // kept so an id is never reused
   std::vector<std::unique_ptr<Pixmap>> pixmaps_;
   std::vector<Saved> saves_;
+  struct Saver {
+    std::string label;
+    Writes writes;
+  };
+  std::deque<Saver> savers_;  // labels keep their address while the host lives
   int stale_ = 0;
   std::atomic<int> saverPastCount_{0};
 };

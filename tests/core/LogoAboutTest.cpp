@@ -129,6 +129,36 @@ TEST_F(Logo, StaysCentredInLargerAndSmallerAreas) {
   }
 }
 
+// The texts keep to the area: from the left edge where the area is narrower than a text
+// and its margin, left out where a text does not fit at all.
+TEST_F(Logo, TextsStayInsideNarrowAndLowAreas) {
+  AreaPanel panel(zc);
+  const int version = simhost::Drawing::textWidth("V1.6a (Linux-x86-64)");
+  const int date = simhost::Drawing::textWidth("Oct  1 2010");
+  const int dateY = simhost::Drawing::kTextHeight + 8;
+  struct Case {
+    int width, height;
+    int versionX, dateX;  // -1: not drawn
+  } cases[] = {
+      {version + 4, kLogoHeight, 0, version - date},
+      {version + 2, kLogoHeight, 0, version - date - 2},
+      {version - 1, kLogoHeight, -1, version - 1 - date - 4},
+      {date + 1, kLogoHeight, -1, 0},
+      {date - 1, kLogoHeight, -1, -1},
+      {kLogoWidth, dateY + simhost::Drawing::kTextHeight - 1, kLogoWidth - version - 4, -1},
+      {kLogoWidth, 15, -1, -1},
+  };
+  for (const Case& c : cases) {
+    const simhost::Drawing& d = draw(panel, c.width, c.height);
+    int versionX = -1, dateX = -1;
+    for (const auto& op : d.ops())
+      if (op.kind == simhost::DrawOp::Text) (op.text == "Oct  1 2010" ? dateX : versionX) = op.x;
+    EXPECT_EQ(versionX, c.versionX) << c.width << " x " << c.height;
+    EXPECT_EQ(dateX, c.dateX) << c.width << " x " << c.height;
+    EXPECT_EQ(d.outside(), 0) << c.width << " x " << c.height;
+  }
+}
+
 class About : public CoreServices {
  protected:
   // The about panel draws inside its canvas.
