@@ -23,4 +23,4 @@ run release
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run asan
 
 "$root/scripts/build.sh" "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZM_SANITIZE=thread -DZM_BUILD_BENCH=OFF
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run tsan -L 'core|conversion|framework|mapping|servers'
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run tsan -L 'core|conversion|framework|mapping|servers|nodes'

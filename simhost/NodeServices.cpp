@@ -49,7 +49,9 @@ NodeServices::NodeServices(Host& host) {
     NodeServices* s = self();
     if (!s) return nullptr;
     auto* o = new Output{node, type, name ? name : ""};
+    o->id = reinterpret_cast<HostOutputID>(o);
     std::lock_guard<std::mutex> g(s->mutex_);
+    o->order = s->outputOrder_++;
     s->live_.insert(o);
     return reinterpret_cast<HostOutputID>(o);
   };
@@ -110,19 +112,28 @@ NodeServices::NodeServices(Host& host) {
     std::lock_guard<std::mutex> g(s->mutex_);
     if (s->inputs_.erase(reinterpret_cast<InputRec*>(input))) ++s->destroyedInputs_;
   };
-  inputs1_.evaluate = inputs2_.evaluate = [](HostInputID input, const LWNodalAccess_t*, void* dest) -> int {
+  inputs1_.evaluate = inputs2_.evaluate = [](HostInputID input, const LWNodalAccess_t* access, void* dest) -> int {
     NodeServices* s = self();
     if (!s || !input || !dest) return 0;
-    std::lock_guard<std::mutex> g(s->mutex_);
-    auto it = s->inputs_.find(reinterpret_cast<InputRec*>(input));
-    if (it == s->inputs_.end() || !it->second->connected) return 0;
-    const InputRec& in = *it->second;
-    if (in.type == hostapi::kIntegerConnection)
-      *static_cast<int*>(dest) = static_cast<int>(in.value[0]);
-    else if (in.type == hostapi::kScalarConnection)
-      *static_cast<double*>(dest) = in.value[0];
+    int type = 0;
+    std::array<double, 3> value{0, 0, 0};
+    std::shared_ptr<const Source> source;
+    {
+      std::lock_guard<std::mutex> g(s->mutex_);
+      auto it = s->inputs_.find(reinterpret_cast<InputRec*>(input));
+      if (it == s->inputs_.end() || !it->second->connected) return 0;
+      type = it->second->type;
+      value = it->second->value;
+      source = it->second->source;
+    }
+    // The upstream node runs on the evaluating thread, as the host's graph would.
+    if (source) value = (*source)(access);
+    if (type == hostapi::kIntegerConnection)
+      *static_cast<int*>(dest) = static_cast<int>(value[0]);
+    else if (type == hostapi::kScalarConnection)
+      *static_cast<double*>(dest) = value[0];
     else
-      std::copy(in.value.begin(), in.value.end(), static_cast<double*>(dest));
+      std::copy(value.begin(), value.end(), static_cast<double*>(dest));
     return 1;
   };
   inputs1_.check = inputs2_.check = [](HostInputID input) -> int {
@@ -157,11 +168,19 @@ NodeServices::~NodeServices() {
   for (Output* o : live_) delete o;
 }
 
-std::vector<NodeServices::Output> NodeServices::liveOutputs() const {
+std::vector<NodeServices::Output> NodeServices::liveOutputs(HostNodeID node) const {
   std::lock_guard<std::mutex> g(mutex_);
   std::vector<Output> out;
-  for (const Output* o : live_) out.push_back(*o);
+  for (const Output* o : live_)
+    if (!node || o->node == node) out.push_back(*o);
+  std::sort(out.begin(), out.end(), [](const Output& a, const Output& b) { return a.order < b.order; });
   return out;
+}
+
+HostOutputID NodeServices::findOutput(HostNodeID node, const std::string& name) const {
+  for (const Output& o : liveOutputs(node))
+    if (o.name == name) return o.id;
+  return nullptr;
 }
 
 int NodeServices::destroyed() const {
@@ -277,7 +296,8 @@ int NodeServices::destroyedInputs() const {
   return destroyedInputs_;
 }
 
-int NodeServices::tell(HostInputID input, LWNodalEvent event, bool connected, const std::array<double, 3>* value) {
+int NodeServices::tell(HostInputID input, LWNodalEvent event, bool connected, const std::array<double, 3>* value,
+                       std::shared_ptr<const Source> source) {
   NodeInputEventFunc* callback = nullptr;
   void* data = nullptr;
   int type = 0;
@@ -288,6 +308,7 @@ int NodeServices::tell(HostInputID input, LWNodalEvent event, bool connected, co
     InputRec& in = *it->second;
     in.connected = connected;
     if (value) in.value = *value;
+    in.source = connected ? std::move(source) : nullptr;
     callback = in.event;
     type = in.type;
     if (Node* n = node(in.node)) data = n->instance;
@@ -298,6 +319,11 @@ int NodeServices::tell(HostInputID input, LWNodalEvent event, bool connected, co
 
 int NodeServices::connect(HostInputID input, std::array<double, 3> value) {
   return tell(input, hostapi::kInputConnected, true, &value);
+}
+
+int NodeServices::connect(HostInputID input, Source source) {
+  const std::array<double, 3> none{0, 0, 0};
+  return tell(input, hostapi::kInputConnected, true, &none, std::make_shared<const Source>(std::move(source)));
 }
 
 int NodeServices::disconnect(HostInputID input) { return tell(input, hostapi::kInputDisconnected, false, nullptr); }

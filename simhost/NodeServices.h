@@ -5,6 +5,7 @@
 // utilities' blend and automatic size.
 #pragma once
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,9 +27,13 @@ class NodeServices : public Service {
     HostNodeID node;
     int type;
     std::string name;
+    long order = 0;
+    HostOutputID id = nullptr;
   };
-  // Outputs created and not yet destroyed.
-  std::vector<Output> liveOutputs() const;
+  // Outputs created and not yet destroyed (of one node; all for null), in creation order.
+  std::vector<Output> liveOutputs(HostNodeID node = nullptr) const;
+  // The live output of a node by name; null when none.
+  HostOutputID findOutput(HostNodeID node, const std::string& name) const;
   int destroyed() const;
 
   // ---- nodes ----
@@ -62,6 +67,10 @@ class NodeServices : public Service {
   // and tells the input's callback with event 0; answers the callback's result (-1
   // without one).
   int connect(HostInputID input, std::array<double, 3> value);
+  // Connects a node upstream whose value depends on the sample (evaluated on the
+  // evaluating thread, without the service's lock), as a node graph feeds an input.
+  using Source = std::function<std::array<double, 3>(const LWNodalAccess_t* access)>;
+  int connect(HostInputID input, Source source);
   // Event 1 (disconnected) or 2 (the source node went); both leave the input unconnected.
   int disconnect(HostInputID input);
   int sourceGone(HostInputID input);
@@ -96,16 +105,19 @@ class NodeServices : public Service {
     int service = 1;  // 1 or 2
     bool connected = false;
     std::array<double, 3> value{0, 0, 0};
+    std::shared_ptr<const Source> source;
     long order = 0;
   };
   static NodeServices* self();
   Node* node(HostNodeID id) const;  // under the lock
   HostInputID createInput(int service, HostNodeID node, ConnectionType type, const char* name,
                           NodeInputEventFunc* event);
-  int tell(HostInputID input, LWNodalEvent event, bool connected, const std::array<double, 3>* value);
+  int tell(HostInputID input, LWNodalEvent event, bool connected, const std::array<double, 3>* value,
+           std::shared_ptr<const Source> source = nullptr);
 
   mutable std::mutex mutex_;
   std::set<Output*> live_;
+  long outputOrder_ = 0;
   int destroyed_ = 0;
   std::vector<std::unique_ptr<Node>> nodes_;
   std::map<InputRec*, std::unique_ptr<InputRec>> inputs_;

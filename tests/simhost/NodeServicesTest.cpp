@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "hostapi/handlers.h"
 #include "hostapi/nodes.h"
 #include "simhost/Host.h"
 #include "simhost/NodeServices.h"
@@ -140,6 +143,39 @@ TEST_F(NodeServicesTest, OutputValuesGoIntoTheSlotByConnectionType) {
   EXPECT_EQ(scalar.writes, 1);
   out->destroy(node, colour);
   EXPECT_EQ(svc().outputType(colour), -1);
+}
+
+TEST_F(NodeServicesTest, OutputsInCreationOrderAndInputsFedPerSample) {
+  auto* out = table<LWNodeOutputFuncs>(hostapi::kNodeOutputGlobal);
+  auto* in = table<LWNodeInputFuncs>(hostapi::kNodeInputGlobal);
+  HostNodeID node = svc().makeNode(), other = svc().makeNode();
+  const char* names[] = {"Colour", "A", "Bump", "B"};
+  for (const char* n : names) out->create(node, hostapi::kScalarConnection, n);
+  out->create(other, hostapi::kScalarConnection, "Elsewhere");
+  out->destroy(node, svc().findOutput(node, "Bump"));
+  out->create(node, hostapi::kVectorConnection, "Bump");
+  std::vector<std::string> listed;
+  for (const auto& o : svc().liveOutputs(node)) listed.push_back(o.name);
+  EXPECT_EQ(listed, (std::vector<std::string>{"Colour", "A", "B", "Bump"}));
+  EXPECT_EQ(svc().findOutput(node, "Elsewhere"), nullptr);
+
+  // An upstream node: its value is worked out for each sample that asks.
+  HostInputID scale = in->create(node, hostapi::kVectorConnection, "Scale", &onInput);
+  svc().attachInstance(node, &listed);
+  EXPECT_EQ(svc().connect(scale, [](const LWNodalAccess_t* a) {
+    const double x = a ? a->worldPos[0] : -1;
+    return std::array<double, 3>{x, 2 * x, 3 * x};
+  }), 1);
+  EXPECT_EQ(lastEvent, hostapi::kInputConnected);
+  LWNodalAccess_t access{};
+  access.worldPos[0] = 0.5;
+  double v[3] = {0, 0, 0};
+  EXPECT_EQ(in->evaluate(scale, &access, v), 1);
+  EXPECT_EQ(v[2], 1.5);
+  svc().disconnect(scale);
+  v[2] = 7;
+  EXPECT_EQ(in->evaluate(scale, &access, v), 0);
+  EXPECT_EQ(v[2], 7);
 }
 
 }  // namespace
