@@ -26,11 +26,7 @@ HostGroupID prepareNode(zantoMapPlugin& plugin, hkit::LWNode& node, void* contex
 }
 
 void initImage(zantoMapPlugin& plugin, HostGroupID group) {
-  imageInstance& instance = plugin.getImageInstance();
-  instance.Init("zantoMap", group, nullptr, false);
-  static const char* const names[] = {"Planar", "Cylindrical", "Spherical", "Cubic", "Front", "UV"};
-  if (Texture* texture = instance.getTexture())
-    for (int i = 0; i < 6; ++i) texture->getProjectionPopup().AddEntry(names[i], static_cast<Texture::TxType>(i));
+  plugin.getImageInstance().Init("zantoMap", group, nullptr, false);
 }
 
 void saveFrame(const hkit::SaveState& state, imageInstance& instance) {

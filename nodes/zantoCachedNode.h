@@ -43,8 +43,8 @@ const char* refusal(const zantoCoreFuncs* core, const char* hostText);
 // group (parent of its envelopes and of the image instance's group).
 HostGroupID prepareNode(zantoMapPlugin& plugin, hkit::LWNode& node, void* context);
 
-// Steps 10 and 11: the image instance in a group under `group`, without a colour
-// corrector, and all six projections in the projection popup.
+// Step 10: the image instance in a group under `group`, without a colour corrector.
+// Step 11 is the node's: offerProjections(true), all six projections.
 void initImage(zantoMapPlugin& plugin, HostGroupID group);
 
 // Registers node class T while the module loads: its "NodeHandler" record, then its

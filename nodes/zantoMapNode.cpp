@@ -58,6 +58,7 @@ zantoMapNode::zantoMapNode(void*, void* context, const char** error)
   for (int i = 0; i < kOwnInputs; ++i) own[i].reset(addInput(kInputTypes[i], kInputNames[i], inputEventCallback()));
   common.create(*this);
   zantoNodes::initImage(*this, group);
+  offerProjections(true);
 }
 
 zantoMapNode::~zantoMapNode() = default;

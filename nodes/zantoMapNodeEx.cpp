@@ -57,6 +57,7 @@ zantoMapNodeEx::zantoMapNodeEx(void*, void* context, const char** error)
   const HostGroupID group = zantoNodes::prepareNode(*this, *this, context);
   common.create(*this);
   zantoNodes::initImage(*this, group);
+  offerProjections(true);
 }
 
 zantoMapNodeEx::~zantoMapNodeEx() = default;

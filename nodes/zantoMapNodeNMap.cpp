@@ -76,6 +76,7 @@ zantoMapNodeNMap::zantoMapNodeNMap(void*, void* context, const char** error)
   normal = std::make_unique<hkit::LWNodeOutput>(getNode(), hostapi::kVectorConnection, "Normal");
   common.create(*this);
   zantoNodes::initImage(*this, group);
+  offerProjections(true);
 }
 
 zantoMapNodeNMap::~zantoMapNodeNMap() = default;
@@ -160,17 +161,19 @@ void* zantoMapNodeNMap::DataGet(unsigned int id) {
 }
 
 int zantoMapNodeNMap::DataSet(unsigned int id, void* value) {
-  const int v = value ? *static_cast<const int*>(value) : 0;
+  // An integer only for the controls that hold one: others hand other values (an
+  // envelope control its parameter).
+  auto integer = [value] { return *static_cast<const int*>(value); };
   if (const int axis = flipAxis(id); axis >= 0) {
-    if (value) flips[axis] = v != 0;
+    if (value) flips[axis] = integer() != 0;
     return hostapi::kRefreshDefault;
   }
   if (const int axis = channelAxis(id); axis >= 0) {
-    if (value) channels[axis] = v;
+    if (value) channels[axis] = integer();
     return hostapi::kRefreshDefault;
   }
   if (id == ZC_NORMAL_MAP_TYPE) {
-    if (value) normalType = v;
+    if (value) normalType = integer();
     return hostapi::kRefreshDefault;
   }
   if (isShowToggle(id)) return hostapi::kRefreshFull;

@@ -48,9 +48,10 @@ class ZmhostRender : public ::testing::Test {
   }
 
   static std::string render(const std::string& server, const std::string& projection, const std::string& out,
-                            int& status) {
+                            int& status, const std::string& extra = "") {
     return run(std::string(ZM_ZMHOST_PATH) + " render " + (*dir / "blocks.exr") + " " + out + " --server " + server +
-                   " --projection " + projection + " --size 80x60 --threads 3 --frames 2 --module " + ZM_MODULE_PATH,
+                   " --projection " + projection + " --size 80x60 --threads 3 --frames 2 --module " + ZM_MODULE_PATH +
+                   extra,
                status);
   }
 
@@ -93,6 +94,37 @@ TEST_F(ZmhostRender, ChoicesThePanelDoesNotOfferAreRefused) {
             status);
   EXPECT_EQ(WEXITSTATUS(status), 1) << out;
   EXPECT_TRUE(contains(out, "the module did not take the image")) << out;
+}
+
+// Each node feeds its output into the surface: the image node's "Colour", the extended
+// node's chosen output, the normal-map node's "Normal" (shown as 0.5 + 0.5 n).
+TEST_F(ZmhostRender, EachNodeFeedsTheSurface) {
+  const struct {
+    std::string server, projection, extra;
+  } runs[] = {{"node", "front", ""},          {"node", "uv", ""},
+              {"nodeex", "front", ""},        {"nodeex", "spherical", " --output \"Colour(Normal)\""},
+              {"nmap", "planar", ""},         {"nmap", "cubic", ""}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.server + " " + r.projection + r.extra);
+    const std::string png = *dir / (r.server + "-" + r.projection + ".png");
+    int status = -1;
+    const std::string out = render(r.server, r.projection, png, status, r.extra);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(contains(out, "frame 1: ")) << out;
+    EXPECT_TRUE(contains(out, " 0 not a number")) << out;
+    simhost::PictureData picture;
+    ASSERT_TRUE(simhost::readPicture(png, picture)) << png;
+    EXPECT_EQ(picture.width, 80);
+    if (r.projection == "front" && r.extra.empty()) {
+      const float* p = &picture.rgba[(22 * 80 + 29) * 4];
+      // The colour outputs show the texel under the pixel, as the texture layer does.
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c] * 255.0f, static_cast<float>(blockSample(16, 16, c)), 1.5f) << c;
+    }
+  }
+  int status = -1;
+  const std::string out = render("nodeex", "planar", *dir / "none.png", status, " --output Nope");
+  EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+  EXPECT_TRUE(contains(out, "no output \"Nope\"; the node shows Colour, Colour(Normal), Colour(Bump)")) << out;
 }
 
 }  // namespace

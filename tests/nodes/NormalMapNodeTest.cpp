@@ -110,6 +110,14 @@ TEST_F(NormalMapNode, PanelValuesOfItsOwnAndTheTogglesItHasNot) {
   EXPECT_TRUE(p.exists(ZC_NORMAL_ORIGIN));
   EXPECT_FALSE(p.exists(ZC_CHANNEL));
   EXPECT_FALSE(p.exists(ZC_SHOW_OUTPUT));
+  // Envelope controls hand their parameter, not an integer.
+  p.setEnvelope(ZC_SIZE, 2, 3, 4);
+  p.setEnvelope(ZC_NORMAL_SCALE, 1.5);
+  n->getImageInstance().getTexture()->NewTime(0.0);
+  n->NewTime(0, 0.0);
+  EXPECT_EQ(static_cast<hkit::Vector3<double>&>(n->getImageInstance().getTexture()->getSize()),
+            hkit::Vector3<double>(2, 3, 4));
+  EXPECT_DOUBLE_EQ(n->getScale()->x, 1.5);
 }
 
 TEST_F(NormalMapNode, SavedAndCopiedSettings) {

@@ -130,7 +130,8 @@ class ShaderRender : public InstanceRender {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: zmhost render IMAGE OUT.png [--server texture|shader]\n"
+               "usage: zmhost render IMAGE OUT.png [--server texture|shader|node|nodeex|nmap]\n"
+               "          [--output NAME (nodeex)]\n"
                "          [--projection planar|cubic|cylindrical|spherical|front|uv] [--size WxH]\n"
                "          [--threads N] [--frames N] [--module MODULE]\n");
   return 2;
@@ -149,10 +150,10 @@ bool parse(int argc, char** argv, RenderRequest& r) {
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "--server" || a == "--projection" || a == "--module") {
+    if (a == "--server" || a == "--projection" || a == "--module" || a == "--output") {
       const char* t = value();
       if (!t) return false;
-      (a == "--server" ? r.server : a == "--projection" ? r.projection : r.module) = t;
+      (a == "--server" ? r.server : a == "--projection" ? r.projection : a == "--output" ? r.output : r.module) = t;
     } else if (a == "--size") {
       const char* t = value();
       if (!t) return false;
@@ -210,8 +211,10 @@ int render(const RenderRequest& r) {
     RenderScene scene(host, r.width, r.height, r.frames, threads);
     std::unique_ptr<RenderServer> server;
     try {
-      server = makeRenderServer(r.server, module, scene);
-      if (!server) throw UsageError("no server \"" + r.server + "\" to render with (texture, shader)");
+      if (!r.output.empty() && r.server != "nodeex") throw UsageError("--output is for --server nodeex");
+      server = makeRenderServer(r.server, module, scene, r.output);
+      if (!server)
+        throw UsageError("no server \"" + r.server + "\" to render with (texture, shader, node, nodeex, nmap)");
       RenderRequest request = r;
       request.image = std::filesystem::absolute(r.image, ec).lexically_normal().string();
       server->setUp(request);
@@ -346,10 +349,11 @@ void chooseImage(simhost::XPanels::Panel& panel, const std::string& image) {
   if (panel.intValue(control) < 2) throw std::runtime_error(image + ": the module did not take the image");
 }
 
-std::unique_ptr<RenderServer> makeRenderServer(const std::string& kind, simhost::Module& module, RenderScene& scene) {
+std::unique_ptr<RenderServer> makeRenderServer(const std::string& kind, simhost::Module& module, RenderScene& scene,
+                                               const std::string& output) {
   if (kind == "texture") return std::make_unique<TextureRender>(module, scene);
   if (kind == "shader") return std::make_unique<ShaderRender>(module, scene);
-  return nullptr;
+  return makeNodeRenderServer(kind, module, scene, output);
 }
 
 int renderCommand(int argc, char** argv) {

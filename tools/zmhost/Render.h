@@ -1,4 +1,4 @@
-// zmhost render: the loaded module's texture layer or shader renders a picture of the
+// zmhost render: the loaded module's texture layer, shader or a node renders a picture of the
 // simulated host's render scene (simhost::RenderScene), as Layout would render it.
 //
 // The command makes one instance of the server per surface through the handler's
@@ -27,6 +27,7 @@ struct RenderRequest {
   std::string out;
   std::string server = "texture";
   std::string projection = "planar";
+  std::string output;  // --server nodeex: the extended node's output; empty: "Colour"
   int width = 320;
   int height = 240;
   int threads = 0;  // 0: one per processor
@@ -60,9 +61,17 @@ class RenderServer {
                         std::vector<std::array<float, 3>>& colours, std::size_t& samples) = 0;
 };
 
-// The server kinds: "texture" (the texture layer) and "shader"; null for another name.
+// The server kinds: "texture" (the texture layer), "shader", and the nodes (below); null
+// for another name. `output` is the extended node's.
 std::unique_ptr<RenderServer> makeRenderServer(const std::string& kind, simhost::Module& module,
-                                               simhost::RenderScene& scene);
+                                               simhost::RenderScene& scene, const std::string& output = "");
+// The node kinds, one node per surface feeding the surface's colour: "node" (the image
+// node's "Colour"), "nodeex" (the extended node's output named `output`, "Colour" when
+// empty, switched on through its panel when it is not shown yet; a vector output shows
+// as 0.5 + 0.5 v) and "nmap" (the normal-map node's "Normal", as 0.5 + 0.5 n). A sample
+// the node writes nothing for keeps the surface's colour. Null for another name.
+std::unique_ptr<RenderServer> makeNodeRenderServer(const std::string& kind, simhost::Module& module,
+                                                   simhost::RenderScene& scene, const std::string& output);
 
 // Helpers the server kinds share: the user picks a popup row by its text (any letter
 // case); UsageError naming the rows offered when none matches.

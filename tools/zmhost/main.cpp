@@ -43,10 +43,10 @@ int usage() {
                "                    module's single conversion; the options are set on its panel,\n"
                "                    then OK; --yes answers yes when asked to overwrite a file;\n"
                "                    --loader installs the image loaders of a loader module\n"
-               "  render IMAGE OUT.png [--server texture|shader] [--projection NAME] [--size WxH]\n"
-               "          [--threads N] [--frames N] [--module MODULE]\n"
+               "  render IMAGE OUT.png [--server texture|shader|node|nodeex|nmap] [--output NAME]\n"
+               "          [--projection NAME] [--size WxH] [--threads N] [--frames N] [--module MODULE]\n"
                "                    render the scene of a plane and a sphere through the module's\n"
-               "                    texture layer or shader with IMAGE picked on its panel, one\n"
+               "                    texture layer, shader or a node with IMAGE picked on its panel, one\n"
                "                    NewTime per frame, every pixel from N render threads; writes\n"
                "                    frame 0 to OUT.png and prints samples per second per frame\n"
                "MODULE defaults to the built module, %s\n",
