@@ -301,6 +301,13 @@ std::string& ConversionTask::getTargetFormat() {
   return format;
 }
 
+std::string ConversionTask::sourceFile() {
+  if (inType == 0 && LWSource) return zantoCore::resolveName(text(LWSource.getFileName(0)));
+  return fileOf(FileSource);
+}
+
+std::string ConversionTask::targetFile() { return fileOf(EXRTarget); }
+
 // ---- target naming ----
 
 void ConversionTask::updateOutFileNames(const std::string& name) {
@@ -357,21 +364,19 @@ bool ConversionTask::Convert(ConversionStatus& status) {
   };
   try {
     // The file the picture comes from: never the target.
-    std::string sourceFile;
+    const std::string source = sourceFile();
     if (inType == 0 && LWSource) {
       reader = std::make_unique<LWImageReader>(LWSource);
       status.message = text(LWSource.getName());
-      sourceFile = zantoCore::resolveName(text(LWSource.getFileName(0)));
     } else if (inType == 0 || inType == 1) {
-      sourceFile = fileOf(FileSource);
       imageInfo scratch;
-      if (EXRReader::isValidFile(sourceFile, scratch)) {
-        reader = std::make_unique<EXRReader>(sourceFile);
-      } else if (PNGReader::isValidFile(sourceFile, scratch)) {
-        reader = std::make_unique<PNGReader>(sourceFile);
+      if (EXRReader::isValidFile(source, scratch)) {
+        reader = std::make_unique<EXRReader>(source);
+      } else if (PNGReader::isValidFile(source, scratch)) {
+        reader = std::make_unique<PNGReader>(source);
       } else {
         // The host's image loaders, tried in turn; kept only when one read the file.
-        auto loaded = std::make_unique<LWFileReader>(sourceFile, monitor);
+        auto loaded = std::make_unique<LWFileReader>(source, monitor);
         if (!loaded->isValidSource()) return fail(kNoSource, true);
         reader = std::move(loaded);
       }
@@ -383,10 +388,10 @@ bool ConversionTask::Convert(ConversionStatus& status) {
     if (monitor) monitor->done();
     if (outType != 0 && outType != 1) return fail(kInvalidWriter, true);
 
-    const std::string targetFile = fileOf(EXRTarget);
-    if (targetFile.empty() || EXRTarget.getFileName().empty()) return fail(kNoTarget, true);
-    if (SameFile(targetFile, sourceFile)) return fail(kSameFile, true);
-    if (!overwriteAllowed && hkit::FileName::Exists(targetFile) && !askOverwrite()) {
+    const std::string target = targetFile();
+    if (target.empty() || EXRTarget.getFileName().empty()) return fail(kNoTarget, true);
+    if (SameFile(target, source)) return fail(kSameFile, true);
+    if (!overwriteAllowed && hkit::FileName::Exists(target) && !askOverwrite()) {
       status.message = kNoPermission + EXRTarget.getRelativeName();
       reader.reset();
       return false;
@@ -394,7 +399,7 @@ bool ConversionTask::Convert(ConversionStatus& status) {
 
     reachedWriter = true;
     // Box weights: each level pixel is the exact average of its 2^L x 2^L block.
-    writer = std::make_unique<EXRWriter>(reader.get(), monitor, targetFile,
+    writer = std::make_unique<EXRWriter>(reader.get(), monitor, target,
                                          EXR_CompModes[static_cast<std::size_t>(compressionIndex(EXRCompression))],
                                          TileSizeInt[static_cast<std::size_t>(tileSizeIndex(EXRTileSize))],
                                          EXR_FILTER_BOX);

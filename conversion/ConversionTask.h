@@ -115,6 +115,10 @@ class ConversionTask : public hkit::ReferenceCounted, public hkit::XPanelInterfa
   std::string& getSourceDescription();
   std::string& getTargetDescription();
   std::string& getTargetFormat();
+  // The file the picture comes from (the host image's file, or the source file) and the
+  // file the job writes, as full names; empty when there is none.
+  std::string sourceFile();
+  std::string targetFile();
 
   // ---- target naming ----
   // EXRTarget becomes `name` with ".exr" replaced by "_tiled.exr" and any other extension

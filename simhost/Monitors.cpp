@@ -47,10 +47,18 @@ void Monitors::answerAtStep(int n, int answer) {
   answers_[n] = answer;
 }
 
+void Monitors::stopAtInit(int n) {
+  std::lock_guard<std::mutex> g(mutex_);
+  initsSinceScript_ = 0;
+  stopAtInit_ = n;
+}
+
 void Monitors::clearScript() {
   std::lock_guard<std::mutex> g(mutex_);
   stepsSinceScript_ = 0;
   abortAt_ = 0;
+  initsSinceScript_ = 0;
+  stopAtInit_ = 0;
   answers_.clear();
 }
 
@@ -157,6 +165,7 @@ void Monitors::init(LWLMonID id, unsigned int total, const char* text) {
     m->count = 0;
     m->done = false;
     ++m->inits;
+    if (me->stopAtInit_ > 0 && ++me->initsSinceScript_ == me->stopAtInit_) m->stopPending = true;
     m->texts.push_back(str(text));
     me->draw(*m, false);
   }
@@ -173,6 +182,7 @@ int Monitors::step(LWLMonID id, unsigned int increment, const char* text) {
   if (text) m->texts.push_back(text);
   int n = ++me->stepsSinceScript_;
   if (me->abortAt_ > 0 && n == me->abortAt_) m->aborted = true;
+  if (m->stopPending) m->aborted = true;
   me->draw(*m, false);
   if (auto it = me->answers_.find(n); it != me->answers_.end()) return it->second;
   return m->aborted ? 1 : 0;

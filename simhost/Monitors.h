@@ -28,6 +28,7 @@ class Monitors : public Service {
     int stepCalls = 0;
     std::vector<std::string> texts;  // init and step texts, in order
     bool aborted = false;            // the user pressed abort; every later step answers 1
+    bool stopPending = false;        // stop pressed during the current task, seen at its next step
     bool done = false;
     bool destroyed = false;
     // Places of the creation and the destruction in the sequence of all monitor
@@ -48,6 +49,9 @@ class Monitors : public Service {
   void abortAtStep(int n);
   // The `n`-th step call answers `answer` once, whatever it is.
   void answerAtStep(int n, int answer);
+  // The user presses stop while a monitor shows the `n`-th task started (init) from now
+  // on: the first step after that init and every later step of that monitor answer 1.
+  void stopAtInit(int n);
   void clearScript();
   // While set, create answers null, as a host that cannot open a monitor would.
   void refuseCreate(bool refuse);
@@ -84,6 +88,8 @@ class Monitors : public Service {
   int events_ = 0;
   int stepsSinceScript_ = 0;
   int abortAt_ = 0;
+  int initsSinceScript_ = 0;
+  int stopAtInit_ = 0;
   std::map<int, int> answers_;
   int stale_ = 0;
   bool refuse_ = false;

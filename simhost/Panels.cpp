@@ -101,12 +101,27 @@ Panels::Control& Panels::Panel::control(const std::string& label) {
   throw std::out_of_range("simhost: panel \"" + title + "\" has no control \"" + label + "\"");
 }
 
+// A user reaches neither a ghosted control nor a row past a list's or popup's rows.
+void Panels::Panel::requireUser(const Control& c, const char* action) const {
+  std::string why;
+  if (!isOpen) why = "the panel is not open";
+  else if (c.ghosted) why = "it is ghosted";
+  if (why.empty()) return;
+  throw UserCannot("simhost: cannot " + std::string(action) + " \"" + c.label + "\" on panel \"" + title + "\": " + why);
+}
+
 void Panels::Panel::select(Control& c, int v) {
+  requireUser(c, "select in");
+  const bool hasRows = c.type == hostapi::kListBoxControl || c.type == hostapi::kPopupControl ||
+                       c.type == hostapi::kMultiListControl;
+  if (hasRows && (v < 0 || v >= c.rowCount()))
+    throw UserCannot("simhost: \"" + c.label + "\" has no row " + std::to_string(v));
   c.value = v;
   if (c.event) c.event(c.id(), c.userData);
 }
 
 void Panels::Panel::click(Control& c) {
+  requireUser(c, "click");
   if (c.event) c.event(c.id(), c.userData);
 }
 

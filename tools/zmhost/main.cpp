@@ -22,10 +22,13 @@
 #include "hostapi/imageloader.h"
 #include "simhost/Extensions.h"
 #include "simhost/FileIO.h"
+#include "simhost/FileRequests.h"
+#include "simhost/Handlers.h"
 #include "simhost/Host.h"
 #include "simhost/Messages.h"
 #include "simhost/Module.h"
 #include "simhost/Monitors.h"
+#include "simhost/Panels.h"
 #include "simhost/XPanels.h"
 #include "tools/zmhost/Render.h"
 #include "tools/zmhost/RunDirectory.h"
@@ -43,6 +46,11 @@ int usage() {
                "                    module's single conversion; the options are set on its panel,\n"
                "                    then OK; --yes answers yes when asked to overwrite a file;\n"
                "                    --loader installs the image loaders of a loader module\n"
+               "  convert-queue FILE... [--folder DIR] [--out DIR] [--yes] [--loader LOADER]...\n"
+               "          [--module MODULE]\n"
+               "                    queue the pictures (and those of DIR) in the module's batch\n"
+               "                    converter and convert them all, targets into DIR of --out;\n"
+               "                    prints the run's log; exit status 1 when any was not converted\n"
                "  render IMAGE OUT.png [--server texture|shader|node|nodeex|nmap] [--output NAME]\n"
                "          [--projection NAME] [--size WxH] [--threads N] [--frames N] [--module MODULE]\n"
                "                    render the scene of a plane and a sphere through the module's\n"
@@ -243,29 +251,41 @@ int answerPanel(simhost::XPanels::Panel& p, const ConvertRequest& r, const std::
   }
 }
 
+// A run of a conversion command: the host of a Layout of major version kHostMajor with
+// the loaders installed, the working directory as "Content", a settings directory of this
+// run only, the module's monitors drawn as bars and its messages printed on standard
+// error; then the module loaded. False (with the reason printed) when any step fails.
+bool prepareRun(simhost::Host& host, const zmhost::RunDirectory& run, const std::vector<std::string>& loaders,
+                simhost::Module& module, const std::string& modulePath) {
+  host.setProductInfo(simhost::Host::productInfoFor(kHostMajor, 6, 0x100));
+  if (run.path.empty()) {
+    std::fprintf(stderr, "zmhost: cannot make a settings directory\n");
+    return false;
+  }
+  if (!installLoaders(loaders, run.path)) return false;
+  zmhost::useRunDirectory(host, run);
+  // The file requests of the batch converter start there too.
+  std::error_code ec;
+  host.service<simhost::Directories>().setDirectory("Images", std::filesystem::current_path(ec).string() + "/");
+  if (!module.loadFile(modulePath)) {
+    std::fprintf(stderr, "zmhost: %s\n", module.error().c_str());
+    return false;
+  }
+  return true;
+}
+
 // Converts through the "zantoMapCoreServices" table's file conversion, as a texture
 // layer does when the user picks a plain picture: the module shows its panel modally,
 // the user answers it, the module's monitor is drawn as a bar on standard error and its
 // messages are printed there.
 int convert(const ConvertRequest& r) {
   simhost::Host host;
-  host.setProductInfo(simhost::Host::productInfoFor(kHostMajor, 6, 0x100));
   zmhost::RunDirectory run;
-  if (run.path.empty()) {
-    std::fprintf(stderr, "zmhost: cannot make a settings directory\n");
-    return 1;
-  }
-  if (!installLoaders(r.loaders, run.path)) return 1;
-  zmhost::useRunDirectory(host, run);
-  std::error_code ec;
+  simhost::Module module;
+  if (!prepareRun(host, run, r.loaders, module, r.module)) return 1;
   auto& messages = host.service<simhost::Messages>();
   messages.setFallbackAnswer(r.yes ? 1 : 0);
-
-  simhost::Module module;
-  if (!module.loadFile(r.module)) {
-    std::fprintf(stderr, "zmhost: %s\n", module.error().c_str());
-    return 1;
-  }
+  std::error_code ec;
   const auto* zc = static_cast<const zantoCoreFuncs*>(simhost::Host::globalLookup(ZANTOCORE_GLOBAL, 0));
   if (!zc || zc->zc_version() != ZANTOCORE_VERSION) {
     std::fprintf(stderr, "zmhost: %s offers no core services of version 0x%x\n", r.module.c_str(), ZANTOCORE_VERSION);
@@ -298,6 +318,150 @@ int convert(const ConvertRequest& r) {
   else
     std::fprintf(stderr, "zmhost: %s was not converted\n", r.source.c_str());
   return 1;
+}
+
+// ---- convert-queue ----
+
+struct QueueRequest {
+  std::vector<std::string> files;
+  std::string folder;
+  std::string out;
+  bool yes = false;
+  std::vector<std::string> loaders;
+  std::string module = ZM_DEFAULT_MODULE;
+};
+
+constexpr char kQueuePanel[] = "zantoMap Converter V1.6a (OSX-x86-64)";
+constexpr char kHighlight[] = "\003(c:Nc_HILIGHT)";
+
+// A queue row's text as the user reads it: without the selected row's colour.
+std::string plain(std::string cell) {
+  if (cell.rfind(kHighlight, 0) == 0) cell.erase(0, sizeof kHighlight - 1);
+  return cell;
+}
+
+std::vector<std::string> queuedSources(simhost::Panels::Panel& p) {
+  std::vector<std::string> out;
+  simhost::Panels::Control& list = p.control("Conversion Queue");
+  for (int row = 0; row < list.rowCount(); ++row) out.push_back(plain(list.cells(row).at(2)));
+  return out;
+}
+
+std::string absoluteName(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::absolute(name, ec).lexically_normal().string();
+}
+
+// Drives the module's batch converter tool as a user: each file added through "Add
+// File(s)..." (its target moved into --out on the settings view), the folder through "Add
+// Folder..." (--out as the bulk output folder), then "Convert All Images..." with
+// "Remove image from list" on, so the queue keeps exactly what was not converted.
+int convertQueue(const QueueRequest& r) {
+  simhost::Host host;
+  zmhost::RunDirectory run;
+  simhost::Module module;
+  if (!prepareRun(host, run, r.loaders, module, r.module)) return 1;
+  // Every question is answered no: without --yes an existing target is kept, and a
+  // failed job never stops the others.
+  host.service<simhost::Messages>().setFallbackAnswer(0);
+  ActivationFunc* activate = nullptr;
+  for (const ServerRecord& s : module.servers())
+    if (s.className && s.name && std::strcmp(s.className, "LayoutGeneric") == 0 &&
+        std::strcmp(s.name, "zantoMap_Converter") == 0)
+      activate = s.activate;
+  if (!activate) {
+    std::fprintf(stderr, "zmhost: %s has no batch converter \"zantoMap_Converter\"\n", r.module.c_str());
+    return 1;
+  }
+  simhost::GenericTool tool(activate);
+  auto& panels = host.service<simhost::Panels>();
+  auto& views = host.service<simhost::XPanels>();
+  auto& requests = host.service<simhost::FileRequests>();
+  simhost::Panels::Panel* p = tool.activate() == 0 ? panels.find(kQueuePanel) : nullptr;
+  if (!p) {
+    std::fprintf(stderr, "zmhost: the batch converter opened no panel\n");
+    module.shutdown();
+    return 1;
+  }
+  const std::string out = r.out.empty() ? std::string() : absoluteName(r.out) + "/";
+  std::vector<std::string> refused, log, left;
+  try {
+    for (const std::string& file : r.files) {
+      const std::size_t before = queuedSources(*p).size();
+      requests.pickMany({absoluteName(file)});
+      p->click(p->control("Add File(s)..."));
+      if (queuedSources(*p).size() == before) {
+        refused.push_back(file);
+        continue;
+      }
+      if (out.empty()) continue;
+      // The new job is the selected one: its target typed into the view.
+      simhost::XPanels::Panel* view = views.find(p->control("Settings").xpanel());
+      if (!view) throw std::runtime_error("the batch converter shows no settings view");
+      const unsigned long target = controlLabelled(*view, "Output File");
+      view->setText(target, out + std::filesystem::path(view->shows(target)).filename().string());
+    }
+    if (!r.folder.empty()) {
+      requests.pick(absoluteName(r.folder));
+      views.scriptSession([&](simhost::XPanels::Panel& form) {
+        if (!out.empty()) form.setText(controlLabelled(form, "Output Folder"), out);
+        return 1;
+      });
+      p->click(p->control("Add Folder..."));
+    }
+    if (queuedSources(*p).empty()) {
+      for (const std::string& f : refused) std::fprintf(stderr, "zmhost: %s: no reader accepts the file\n", f.c_str());
+      std::fprintf(stderr, "zmhost: nothing to convert\n");
+      p->close();
+      module.shutdown();
+      return 1;
+    }
+    views.scriptSession([&](simhost::XPanels::Panel& form) {
+      form.setInt(controlLabelled(form, "Overwrite existing files"), r.yes ? 1 : 0);
+      form.setInt(controlLabelled(form, "Remove image from list"), 1);
+      return 1;
+    });
+    panels.scriptSession([&](simhost::Panels::Panel& logPanel) {
+      log = logPanel.control("Log Messages").rows();
+      return 1;
+    });
+    p->click(p->control("Convert All Images..."));
+    left = queuedSources(*p);
+    p->close();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zmhost: %s\n", e.what());
+    module.shutdown();
+    return 2;
+  }
+  module.shutdown();
+  for (const std::string& line : log) std::printf("%s\n", line.c_str());
+  for (const std::string& f : refused) std::fprintf(stderr, "zmhost: %s: no reader accepts the file\n", f.c_str());
+  for (const std::string& f : left) std::fprintf(stderr, "zmhost: not converted: %s\n", f.c_str());
+  return refused.empty() && left.empty() ? 0 : 1;
+}
+
+int convertQueueCommand(int argc, char** argv) {
+  QueueRequest r;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--yes") {
+      r.yes = true;
+    } else if (a == "--folder" || a == "--out" || a == "--loader" || a == "--module") {
+      const char* t = value();
+      if (!t || !*t) return usage();
+      if (a == "--folder") r.folder = t;
+      if (a == "--out") r.out = t;
+      if (a == "--loader") r.loaders.push_back(t);
+      if (a == "--module") r.module = t;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage();
+    } else {
+      r.files.push_back(a);
+    }
+  }
+  if (r.files.empty() && r.folder.empty()) return usage();
+  return convertQueue(r);
 }
 
 int convertCommand(int argc, char** argv) {
@@ -355,6 +519,9 @@ int main(int argc, char** argv) {
   }
   if (cmd == "convert") {
     return convertCommand(argc, argv);
+  }
+  if (cmd == "convert-queue") {
+    return convertQueueCommand(argc, argv);
   }
   if (cmd == "render") {
     return zmhost::renderCommand(argc, argv);
