@@ -11,6 +11,7 @@
 #include "framework/LayoutNonModalGenericAdaptor.h"
 #include "mapping/PanelVocabulary.h"
 #include "mapping/PluginFixture.h"
+#include "simhost/FileIO.h"
 #include "simhost/Handlers.h"
 #include "simhost/Panels.h"
 
@@ -221,6 +222,42 @@ TEST_F(Browser, ReplaceWithoutAnswerOrWithAnUnsupportedFileKeepsTheImage) {
   EXPECT_EQ(errors[0].line1, "notes.exr");
   EXPECT_EQ(errors[0].line2, "is not a supported image format");
   EXPECT_EQ(std::string(core->zc_getFileName(held[0])), content + "a.exr");
+}
+
+// A file the core cannot open goes through the single conversion's panel: OK reopens the
+// image from the converted file, Cancel keeps it and names the picked file.
+TEST_F(Browser, ReplaceByAScanLineFileConvertsItAndCancelKeepsTheImage) {
+  const int row = openImage("a.exr");
+  testimg::ExrLayout layout;
+  layout.width = 24;
+  layout.height = 16;
+  testimg::writeScanline(content + "plain.exr", layout);
+  // The single conversion keeps its settings file there.
+  host.service<simhost::FileIO>().setBaseDirectory(content);
+  simhost::XPanels::Panel& p = open();
+  p.pickRow(ZC_IMAGE, row);
+  auto& xpanels = panels();
+
+  xpanels.scriptSession([](simhost::XPanels::Panel& conversion) {
+    EXPECT_EQ(conversion.title(), "zantoMap Converter");
+    return 0;
+  });
+  requests().pick(content + "plain.exr");
+  p.press(ZC_REPLACE_IMAGE);
+  auto errors = messages().ofKind("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].line1, "plain.exr");
+  EXPECT_EQ(errors[0].line2, "is not a supported image format");
+  EXPECT_EQ(std::string(core->zc_getFileName(held[0])), content + "a.exr");
+
+  xpanels.scriptSession([](simhost::XPanels::Panel&) { return 1; });
+  requests().pick(content + "plain.exr");
+  p.press(ZC_REPLACE_IMAGE);
+  EXPECT_EQ(messages().ofKind("error").size(), 1u);
+  EXPECT_EQ(std::string(core->zc_getFileName(held[0])), content + "plain_tiled.exr");
+  EXPECT_EQ(core->zc_getWidth(held[0]), 24);
+  EXPECT_EQ(browser->getImage(), held[0]);
+  EXPECT_EQ(xpanels.pendingSessions(), 0u);
 }
 
 TEST_F(Browser, WithoutTheCoreEverythingIsGhosted) {
