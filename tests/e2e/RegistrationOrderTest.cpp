@@ -104,6 +104,23 @@ TEST(RegistrationOrder, RecordsFollowTheTableWithTheirTags) {
   module.shutdown();
 }
 
+// All thirteen servers, and nothing else: fourteen records with the zero one.
+TEST(RegistrationOrder, TheHostGetsExactlyTheTablesThirteenRecordsAndTheZeroOne) {
+  simhost::Host host;
+  simhost::Module module;
+  ASSERT_TRUE(module.loadFile(ZM_MODULE_PATH)) << module.error();
+  const ServerRecord* records = module.descriptor()->servers;
+  ASSERT_NE(records, nullptr);
+  std::size_t n = 0;
+  while (records[n].className || records[n].name || records[n].activate || records[n].tags) ++n;
+  ASSERT_EQ(n + 1, 14u);
+  for (std::size_t i = 0; i < kTable.size(); ++i) {
+    EXPECT_STREQ(records[i].className, kTable[i].className) << i;
+    EXPECT_STREQ(records[i].name, kTable[i].name) << i;
+  }
+  module.shutdown();
+}
+
 TEST(RegistrationOrder, ZmhostListsTheServersInTheTablesOrder) {
   int status = -1;
   const std::string out = zmtest::run(std::string(ZM_ZMHOST_PATH) + " servers " + ZM_MODULE_PATH, status);
@@ -123,6 +140,7 @@ TEST(RegistrationOrder, ZmhostListsTheServersInTheTablesOrder) {
     previous = row;
     ++listed;
   }
+  EXPECT_EQ(listed, 13);
   EXPECT_EQ(out.rfind(std::to_string(listed) + " server(s) in", 0), 0u) << out;
 }
 
