@@ -48,6 +48,10 @@ NodeServices::NodeServices(Host& host) {
   outputs_.create = [](HostNodeID node, int type, const char* name) -> HostOutputID {
     NodeServices* s = self();
     if (!s) return nullptr;
+    {
+      std::lock_guard<std::mutex> g(s->mutex_);
+      if (s->refuseOutputs_) return nullptr;
+    }
     auto* o = new Output{node, type, name ? name : ""};
     o->id = reinterpret_cast<HostOutputID>(o);
     std::lock_guard<std::mutex> g(s->mutex_);
@@ -57,7 +61,12 @@ NodeServices::NodeServices(Host& host) {
   };
   outputs_.destroy = [](HostNodeID, HostOutputID out) {
     NodeServices* s = self();
-    if (!s || !out) return;
+    if (!s) return;
+    if (!out) {
+      std::lock_guard<std::mutex> g(s->mutex_);
+      ++s->nullDestroys_;
+      return;
+    }
     auto* o = reinterpret_cast<Output*>(out);
     std::lock_guard<std::mutex> g(s->mutex_);
     if (s->live_.erase(o)) {
@@ -110,38 +119,31 @@ NodeServices::NodeServices(Host& host) {
     NodeServices* s = self();
     if (!s || !input) return;
     std::lock_guard<std::mutex> g(s->mutex_);
-    if (s->inputs_.erase(reinterpret_cast<InputRec*>(input))) ++s->destroyedInputs_;
+    auto it = s->inputs_.find(reinterpret_cast<InputRec*>(input));
+    if (it != s->inputs_.end() && it->second->alive.exchange(false)) ++s->destroyedInputs_;
   };
+  // Render threads: the id is one this service made (records live as long as it does).
   inputs1_.evaluate = inputs2_.evaluate = [](HostInputID input, const LWNodalAccess_t* access, void* dest) -> int {
-    NodeServices* s = self();
-    if (!s || !input || !dest) return 0;
-    int type = 0;
-    std::array<double, 3> value{0, 0, 0};
-    std::shared_ptr<const Source> source;
-    {
-      std::lock_guard<std::mutex> g(s->mutex_);
-      auto it = s->inputs_.find(reinterpret_cast<InputRec*>(input));
-      if (it == s->inputs_.end() || !it->second->connected) return 0;
-      type = it->second->type;
-      value = it->second->value;
-      source = it->second->source;
-    }
+    if (!self() || !input || !dest) return 0;
+    const auto* in = reinterpret_cast<const InputRec*>(input);
+    if (!in->alive.load(std::memory_order_acquire) || !in->connected.load(std::memory_order_acquire)) return 0;
+    std::array<double, 3> value{in->value[0].load(std::memory_order_relaxed),
+                                in->value[1].load(std::memory_order_relaxed),
+                                in->value[2].load(std::memory_order_relaxed)};
     // The upstream node runs on the evaluating thread, as the host's graph would.
-    if (source) value = (*source)(access);
-    if (type == hostapi::kIntegerConnection)
+    if (const Source* source = in->source.load(std::memory_order_acquire)) value = (*source)(access);
+    if (in->type == hostapi::kIntegerConnection)
       *static_cast<int*>(dest) = static_cast<int>(value[0]);
-    else if (type == hostapi::kScalarConnection)
+    else if (in->type == hostapi::kScalarConnection)
       *static_cast<double*>(dest) = value[0];
     else
       std::copy(value.begin(), value.end(), static_cast<double*>(dest));
     return 1;
   };
   inputs1_.check = inputs2_.check = [](HostInputID input) -> int {
-    NodeServices* s = self();
-    if (!s || !input) return 0;
-    std::lock_guard<std::mutex> g(s->mutex_);
-    auto it = s->inputs_.find(reinterpret_cast<InputRec*>(input));
-    return it != s->inputs_.end() && it->second->connected ? 1 : 0;
+    if (!self() || !input) return 0;
+    const auto* in = reinterpret_cast<const InputRec*>(input);
+    return in->alive.load(std::memory_order_acquire) && in->connected.load(std::memory_order_acquire) ? 1 : 0;
   };
 
   utility_.blend = &blend;
@@ -175,6 +177,16 @@ std::vector<NodeServices::Output> NodeServices::liveOutputs(HostNodeID node) con
     if (!node || o->node == node) out.push_back(*o);
   std::sort(out.begin(), out.end(), [](const Output& a, const Output& b) { return a.order < b.order; });
   return out;
+}
+
+void NodeServices::refuseOutputs(bool refuse) {
+  std::lock_guard<std::mutex> g(mutex_);
+  refuseOutputs_ = refuse;
+}
+
+int NodeServices::nullDestroys() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return nullDestroys_;
 }
 
 HostOutputID NodeServices::findOutput(HostNodeID node, const std::string& name) const {
@@ -275,7 +287,7 @@ std::vector<NodeServices::Input> NodeServices::inputs(HostNodeID node) const {
   std::lock_guard<std::mutex> g(mutex_);
   std::vector<std::pair<long, Input>> list;
   for (const auto& [p, in] : inputs_)
-    if (!node || in->node == node)
+    if (in->alive && (!node || in->node == node))
       list.push_back({in->order,
                       Input{reinterpret_cast<HostInputID>(p), in->node, in->type, in->name,
                             in->service == 2 ? hostapi::kNodeInput2Global : hostapi::kNodeInputGlobal, in->connected}});
@@ -297,18 +309,22 @@ int NodeServices::destroyedInputs() const {
 }
 
 int NodeServices::tell(HostInputID input, LWNodalEvent event, bool connected, const std::array<double, 3>* value,
-                       std::shared_ptr<const Source> source) {
+                       std::unique_ptr<const Source> source) {
   NodeInputEventFunc* callback = nullptr;
   void* data = nullptr;
   int type = 0;
   {
     std::lock_guard<std::mutex> g(mutex_);
     auto it = inputs_.find(reinterpret_cast<InputRec*>(input));
-    if (it == inputs_.end()) return -1;
+    if (it == inputs_.end() || !it->second->alive) return -1;
     InputRec& in = *it->second;
-    in.connected = connected;
-    if (value) in.value = *value;
-    in.source = connected ? std::move(source) : nullptr;
+    // The value and source first, then the connection that makes evaluation read them.
+    if (value)
+      for (std::size_t i = 0; i < 3; ++i) in.value[i].store((*value)[i], std::memory_order_relaxed);
+    const Source* upstream = connected ? source.get() : nullptr;
+    if (source) sources_.push_back(std::move(source));
+    in.source.store(upstream, std::memory_order_release);
+    in.connected.store(connected, std::memory_order_release);
     callback = in.event;
     type = in.type;
     if (Node* n = node(in.node)) data = n->instance;
@@ -323,7 +339,7 @@ int NodeServices::connect(HostInputID input, std::array<double, 3> value) {
 
 int NodeServices::connect(HostInputID input, Source source) {
   const std::array<double, 3> none{0, 0, 0};
-  return tell(input, hostapi::kInputConnected, true, &none, std::make_shared<const Source>(std::move(source)));
+  return tell(input, hostapi::kInputConnected, true, &none, std::make_unique<const Source>(std::move(source)));
 }
 
 int NodeServices::disconnect(HostInputID input) { return tell(input, hostapi::kInputDisconnected, false, nullptr); }

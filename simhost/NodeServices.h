@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
@@ -34,6 +35,10 @@ class NodeServices : public Service {
   std::vector<Output> liveOutputs(HostNodeID node = nullptr) const;
   // The live output of a node by name; null when none.
   HostOutputID findOutput(HostNodeID node, const std::string& name) const;
+  // While set, the output service makes no outputs (create answers null), as a host that
+  // cannot add one more; destroy calls for a null id are counted.
+  void refuseOutputs(bool refuse);
+  int nullDestroys() const;
   int destroyed() const;
 
   // ---- nodes ----
@@ -97,30 +102,37 @@ class NodeServices : public Service {
     std::array<double, 3> size{1, 1, 1};
     std::array<double, 3> centre{0, 0, 0};
   };
+  // Kept until the service goes (a destroyed one is marked), so that evaluation reads
+  // the record of an id without a lock: what render threads read is atomic, written on
+  // the interface thread (connect, disconnect, destroy).
   struct InputRec {
     HostNodeID node = nullptr;
     int type = 0;
     std::string name;
     NodeInputEventFunc* event = nullptr;
     int service = 1;  // 1 or 2
-    bool connected = false;
-    std::array<double, 3> value{0, 0, 0};
-    std::shared_ptr<const Source> source;
     long order = 0;
+    std::atomic<bool> alive{true};
+    std::atomic<bool> connected{false};
+    std::array<std::atomic<double>, 3> value{};
+    std::atomic<const Source*> source{nullptr};  // owned by sources_
   };
   static NodeServices* self();
   Node* node(HostNodeID id) const;  // under the lock
   HostInputID createInput(int service, HostNodeID node, ConnectionType type, const char* name,
                           NodeInputEventFunc* event);
   int tell(HostInputID input, LWNodalEvent event, bool connected, const std::array<double, 3>* value,
-           std::shared_ptr<const Source> source = nullptr);
+           std::unique_ptr<const Source> source = nullptr);
 
   mutable std::mutex mutex_;
   std::set<Output*> live_;
   long outputOrder_ = 0;
+  bool refuseOutputs_ = false;
+  int nullDestroys_ = 0;
   int destroyed_ = 0;
   std::vector<std::unique_ptr<Node>> nodes_;
   std::map<InputRec*, std::unique_ptr<InputRec>> inputs_;
+  std::vector<std::unique_ptr<const Source>> sources_;
   long inputOrder_ = 0;
   int destroyedInputs_ = 0;
 };

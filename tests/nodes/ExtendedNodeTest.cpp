@@ -8,6 +8,7 @@
 
 #include "NodeFixture.h"
 #include "nodes/NodeOutput.h"
+#include "nodes/zantoMapNode.h"
 #include "nodes/zantoMapNodeEx.h"
 #include "nodes/zantoMapNodeNMap.h"
 
@@ -320,6 +321,33 @@ TEST_F(ExtendedNode, OutputValues) {
   int other = 0;
   EXPECT_EQ(eval(nodes, n, reinterpret_cast<HostOutputID>(&other), spot(0.5, 0.5)).writes, 0);
   EXPECT_EQ(n->getOutputTable().size(), 4u);
+}
+
+TEST_F(ExtendedNode, OutputsTheHostDidNotMakeAreNeitherListedNorDestroyed) {
+  Nodes<Ex> nodes;
+  Ex* n = nodes.make();
+  graph().refuseOutputs(true);
+  pick(*n, rgba("a.exr"));
+  EXPECT_TRUE(n->getOutputTable().empty());
+  EXPECT_EQ(toggle(*n, ZC_SHOW_OUTPUT), 0);  // the record holds it, without a host id
+  setInt(*n, ZC_SHOW_OUTPUT, 0);
+  graph().refuseOutputs(false);
+  // Switched on again, the host makes it now.
+  setInt(*n, ZC_SHOW_OUTPUT, 1);
+  EXPECT_EQ(toggle(*n, ZC_SHOW_OUTPUT), 1);
+  EXPECT_EQ(outputNames(nodes.nodeOf(n)), std::vector<std::string>{"Colour"});
+  nodes.server.destroy(n);
+  EXPECT_EQ(graph().nullDestroys(), 0);
+  // The image node likewise, from construction on.
+  graph().refuseOutputs(true);
+  {
+    Nodes<zantoMapNode> images;
+    zantoMapNode* m = images.make();
+    EXPECT_EQ(m->outputID(zantoMapNode::Colour), nullptr);
+    EXPECT_EQ(eval(images, m, nullptr, spot(0.5, 0.5)).writes, 0);
+  }
+  graph().refuseOutputs(false);
+  EXPECT_EQ(graph().nullDestroys(), 0);
 }
 
 }  // namespace

@@ -80,6 +80,13 @@ TEST_F(NormalMapNode, ChannelsFlipsAndObjectSpace) {
   setInt(*n, ZC_NORMAL_X, -2);
   expectNear(normal(nodes, n, spot(0.5, 0.5)), -1, 1, 1);
   EXPECT_EQ(getInt(*n, ZC_NORMAL_Y), 7);
+  // A layer without R, G and B samples its first single channel: all three alike.
+  Nodes<NMap> depth;
+  NMap* d = depth.make();
+  pick(*d, picture("z.exr", {"Z"}, [](const std::string&, int, int) { return 0.75f; }));
+  setInt(*d, ZC_NORMAL_MAP_TYPE, NMap::ObjectSpace);
+  d->NewTime(0, 0.0);
+  expectNear(normal(depth, d, spot(0.5, 0.5)), 0.5, 0.5, 0.5);
   // The origin itself decodes to zero in both modes.
   Nodes<NMap> more;
   NMap* m = more.make();
