@@ -127,7 +127,6 @@ void zantoMapNode::Evaluate(LWNodalAccess* access, HostOutputID output, HostNode
       out->setValue(value, colour);
     } else {
       double result[3] = {bg[0], bg[1], bg[2]};
-      hkit::LWNodeUtility utility;
       if (LWNodeUtilityFuncs* u = utility.getGlobal(); u && u->blend)
         u->blend(result, colour, bg, opacity * colour[3] * coverage, usableBlendMode(mode));
       out->setValue(value, result);

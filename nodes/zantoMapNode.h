@@ -67,5 +67,7 @@ class zantoMapNode : public zantoCachedNode, public zantoMapPlugin {
   std::unique_ptr<hkit::VParm> bumpAmplitude;
   std::unique_ptr<hkit::LWNodeOutput> outputs[kOutputs];
   std::unique_ptr<hkit::LWNodeInput> own[kOwnInputs];
+  // Held for the node's life: evaluation blends through it without a host lookup.
+  hkit::LWNodeUtility utility;
   zantoNodes::CommonInputs common;
 };
