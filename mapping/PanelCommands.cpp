@@ -60,6 +60,7 @@ void menuImageInfo(const zantoCoreFuncs* core, zantoCoreImage* image) {
 namespace {
 
 constexpr const char* kProxyFailed = "Proxy Texture creation failed:";
+constexpr const char* kNoProxyLayer = "Sorry, I can't create an openGL proxy layer.";
 
 void noImageForProxy() {
   hkit::LWMessage::Error("Sorry, I can't create a proxy.",
@@ -119,8 +120,7 @@ void proxyLayer(zantoMapPlugin* plugin) {
   if (!plugin) return;
   const HostTextureID texture = plugin->getTextureID();
   if (!texture) {
-    hkit::LWMessage::Error("Sorry, I can't create an openGL proxy layer.",
-                           "You need to have an existing texture layer on the RGB channel.");
+    hkit::LWMessage::Error(kNoProxyLayer, "You need to have an existing texture layer on the RGB channel.");
     return;
   }
   zantoCoreImage* image = plugin->getImageInstance().getImage();
@@ -143,6 +143,8 @@ void proxyLayer(zantoMapPlugin* plugin) {
     form.SetUserData(PX_LOADED_IMAGE, static_cast<hkit::PopUpCallback*>(&images));
     Proxy proxy(image);
     proxy.LoadDefaults(Proxy::kSettingsFile);
+    // The layer needs the proxy loaded back; the plain form's default stays the user's.
+    const bool loadBackDefault = proxy.settings().loadBack;
     proxy.SetForm(form);
     form.setInt(PX_LOAD_BACK, 1);
     form.setInt(PX_USE_LOADED, use_ex ? 1 : 0);
@@ -161,10 +163,18 @@ void proxyLayer(zantoMapPlugin* plugin) {
         } else if (const char* failure = proxy.Create(&hostImage)) {
           hkit::LWMessage::Error(kProxyFailed, failure);
           hostImage = nullptr;
+        } else if (!hostImage) {
+          // Written, but the host could not load it: say so rather than nothing.
+          const std::string text = "LightWave could not load the proxy " + proxy.fileName().getRelativeName();
+          hkit::LWMessage::Error(kNoProxyLayer, text.c_str());
         }
       }
-      if (hostImage) layer = createTextureLayer(texture, hostImage);
+      if (hostImage) {
+        layer = createTextureLayer(texture, hostImage);
+        if (layer.isNull()) hkit::LWMessage::Error(kNoProxyLayer, "LightWave added no texture layer.");
+      }
     }
+    proxy.settings().loadBack = loadBackDefault;
     if (proxy.changed()) proxy.SaveDefaults(Proxy::kSettingsFile);
   }
   if (!layer.isNull()) plugin->copyToTextureLayer(layer);

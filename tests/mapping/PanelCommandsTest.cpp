@@ -417,6 +417,14 @@ class ProxyLayer : public PanelCommands {
 TEST_F(ProxyLayer, MadeOnceThenOnlyPlacedAgain) {
   LayerPlugin p(texture);
   p.instance.loadImage(image("big.exr"));
+  // The user's default is not to load proxies back; the layer's proxy is loaded all the
+  // same, and the default stays.
+  ProxySettings defaults;
+  defaults.loadBack = false;
+  {
+    hkit::File file(Proxy::kSettingsFile, hkit::File::Write, hostapi::kTextIO);
+    writeProxySettings(hkit::SaveState(file.getSaveState()), defaults);
+  }
   user([](Form& f) {
     EXPECT_EQ(f.title(), "zantoMap: Create openGL Preview Layer");
     EXPECT_FALSE(f.exists(PX_LOAD_BACK));
@@ -434,6 +442,14 @@ TEST_F(ProxyLayer, MadeOnceThenOnlyPlacedAgain) {
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(images().find(shown)->name, "big.png");
   EXPECT_TRUE(errors().empty());
+  {
+    hkit::File file(Proxy::kSettingsFile, hkit::File::Read, hostapi::kTextIO);
+    ASSERT_TRUE(file.isOpen());
+    ProxySettings stored;
+    EXPECT_EQ(readProxySettings(hkit::LoadState(file.getLoadState()), stored), "");
+    EXPECT_FALSE(stored.loadBack);
+    EXPECT_EQ(stored.width, 64);  // what the form chose is kept
+  }
 
   // The instance moves; the second press asks nothing and places the same layer again.
   p.instance.getTexture()->getPosition().x = 3.5;
@@ -512,6 +528,26 @@ TEST_F(ProxyLayer, WithoutTextureOrImageNothingChanges) {
   failing.ButtonClick(ZC_OGL_LAYER);
   EXPECT_EQ(errors(), (std::vector<std::string>{
                           "Proxy Texture creation failed: / Proxy width 0 is outside 1 to 16384 pixels"}));
+  EXPECT_TRUE(textures().layers(texture).empty());
+
+  // Written but not loaded back, or loaded but the host adds no layer: said, no layer.
+  const auto accept = [](Form& f) {
+    f.pickRow(PX_SIZE_PRESETS, 0);
+    return 1;
+  };
+  messages().clear();
+  host.withhold(hostapi::kImageList5Global);
+  user(accept);
+  failing.ButtonClick(ZC_OGL_LAYER);
+  host.withhold(hostapi::kImageList5Global, false);
+  textures().refuseLayerAdds(true);
+  messages().scriptAnswers({1});  // b.png exists now: overwrite
+  user(accept);
+  failing.ButtonClick(ZC_OGL_LAYER);
+  EXPECT_EQ(errors(), (std::vector<std::string>{
+                          "Sorry, I can't create an openGL proxy layer. / LightWave could not load the proxy " +
+                              content + "b.png",
+                          "Sorry, I can't create an openGL proxy layer. / LightWave added no texture layer."}));
   EXPECT_TRUE(textures().layers(texture).empty());
 }
 
