@@ -420,6 +420,22 @@ TEST_F(ConverterTool, TheQueueFileAndActivations) {
   EXPECT_EQ(view().instance, static_cast<hkit::XPanelInterface*>(tool->getQueue()[0].get()));
 }
 
+// Without the core services the tool says so once and still works; the empty view draws
+// nothing in place of the logo.
+TEST_F(ConverterTool, WithoutTheCoreTheToolGoesOn) {
+  const std::string a = picture("in/a.png");
+  host.withhold(ZANTOCORE_GLOBAL);
+  open();
+  const auto boxes = errors();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].line1, "Error opening Global");
+  EXPECT_EQ(boxes[0].line2, "zantoMapCoreServices");
+  EXPECT_TRUE(view().draw(C::kInfoArea, 300, 60).ops().empty());
+  addFiles({a});
+  EXPECT_EQ(convertAll(true, true), (std::vector<std::string>{"in/a.png -> in/a.exr : Successful"}));
+  host.withhold(ZANTOCORE_GLOBAL, false);
+}
+
 // The registered tool: one object for the module, made by the first activation.
 TEST_F(ConverterTool, TheRegisteredAdaptorMakesOneTool) {
   simhost::GenericTool generic(&hkit::LayoutNonModalGenericAdaptor<zantoMapConverter>::Activate);
