@@ -53,7 +53,7 @@ constexpr int kDeflateLevel = 4;
 
 struct TiledExrFile::Encoder {
   libdeflate_compressor* deflate = nullptr;
-  exr_encode_pipeline_t pipe = EXR_ENCODE_PIPELINE_INITIALIZER;
+  exr_encode_pipeline_t pipe{};  // all zero, as EXR_ENCODE_PIPELINE_INITIALIZER
   bool pipeReady = false;
   exr_result_t (*defaultWrite)(exr_encode_pipeline_t*) = nullptr;
   TiledExrFile* file = nullptr;
@@ -128,8 +128,10 @@ TiledExrFile::TiledExrFile(TargetFile& file, int width, int height, int tile, Im
     fail("cannot start the file", rv);
   }
   int part = 0;
-  const exr_attr_box2i_t window{{0, 0}, {width - 1, height - 1}};
-  const exr_attr_v2f_t centre{0.0f, 0.0f};
+  exr_attr_box2i_t window{};  // (0, 0) to (width - 1, height - 1)
+  window.max.x = width - 1;
+  window.max.y = height - 1;
+  const exr_attr_v2f_t centre{};  // (0, 0)
   if ((rv = exr_add_part(context, nullptr, EXR_STORAGE_TILED, &part)) ||
       (rv = exr_initialize_required_attr(context, part, &window, &window, 1.0f, &centre, 1.0f, EXR_LINEORDER_RANDOM_Y,
                                           coreCompression(compression))) ||

@@ -267,7 +267,7 @@ bool EXRProvider::ReadTile(SimpleImage* tile, int tileX, int tileY, int level) {
   }
   exr_chunk_info_t chunk;
   check(exr_read_tile_chunk_info(core_, 0, tileX, tileY, level, level, &chunk), "reading the tile's place");
-  exr_decode_pipeline_t decoder = EXR_DECODE_PIPELINE_INITIALIZER;
+  exr_decode_pipeline_t decoder{};  // all zero, as EXR_DECODE_PIPELINE_INITIALIZER
   struct Pipeline {
     exr_context_t context;
     exr_decode_pipeline_t& decoder;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -181,25 +182,46 @@ double chunkBytesOf(const Part& p) {
   return static_cast<double>(p.width) * linesPerChunk(p.compression) * p.bytesPerPixel;
 }
 
+// A count computed in double precision, as a whole number.
+std::string count(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", v);
+  return text;
+}
+
 [[noreturn]] void refuse(const SourceFile& file, const std::string& why) {
   throw std::runtime_error(file.Path() + ": damaged OpenEXR header: " + why);
 }
 
-// The channel list's bytes per full-resolution pixel, subsampled channels counting their
-// share, reading the attribute's value of `size` bytes.
-double channelBytes(Cursor& in, std::uint64_t size, std::size_t maxName) {
-  const std::uint64_t end = in.position() + size;
-  double bytes = 0;
+// The value size of the attribute types the library reads field by field, whatever size
+// the header states; -1 for the others (read by their stated size, or by content).
+int fixedSize(const std::string& type) {
+  static const std::pair<const char*, int> sizes[] = {
+      {"box2i", 16},   {"box2f", 16},     {"chromaticities", 32}, {"compression", 1}, {"double", 8},
+      {"envmap", 1},   {"float", 4},      {"int", 4},             {"keycode", 28},    {"lineOrder", 1},
+      {"m33f", 36},    {"m33d", 72},      {"m44f", 64},           {"m44d", 128},      {"rational", 8},
+      {"tiledesc", 9}, {"timecode", 8},   {"v2i", 8},             {"v2f", 8},         {"v2d", 16},
+      {"v3i", 12},     {"v3f", 12},       {"v3d", 24},            {"deepImageState", 1}};
+  for (const auto& [name, size] : sizes)
+    if (type == name) return size;
+  return -1;
+}
+
+// A channel list as the library reads it, entry by entry up to an empty name: its bytes
+// per full-resolution pixel (subsampled channels counting their share), and false when
+// the entries do not end exactly at the attribute's end.
+bool readChannels(Cursor& in, std::uint64_t end, double& bytes) {
+  bytes = 0;
   std::string name;
-  while (in.position() < end) {
-    if (!in.text(name, maxName) || name.empty()) break;
+  for (;;) {
+    if (in.position() >= end || !in.text(name, 255)) return false;
+    if (name.empty()) return in.position() == end;
     std::int32_t type = 0, xSampling = 1, ySampling = 1;
-    if (!in.i32(type)) break;
+    if (!in.i32(type)) return false;
     in.skip(4);  // linear flag and reserved bytes
-    if (!in.i32(xSampling) || !in.i32(ySampling)) break;
+    if (!in.i32(xSampling) || !in.i32(ySampling) || in.position() > end) return false;
     bytes += (type == 1 ? 2.0 : 4.0) / (std::max(xSampling, 1) * static_cast<double>(std::max(ySampling, 1)));
   }
-  return bytes;
 }
 
 }  // namespace
@@ -228,11 +250,15 @@ void CheckHeaders(const SourceFile& file, int maxTileEdge, bool wholeImage) {
         refuse(file, "attribute \"" + name + "\" of type " + type + " claims " + std::to_string(size) +
                          " bytes, more than the " + std::to_string(in.left()) + " left in the file");
       const std::uint64_t valueEnd = in.position() + static_cast<std::uint64_t>(size);
+      const int fixed = fixedSize(type);
+      if (fixed >= 0 && size != fixed)
+        refuse(file, "attribute \"" + name + "\" of type " + type + " states " + std::to_string(size) +
+                         " bytes instead of " + std::to_string(fixed));
       if (type == "preview") {
         std::uint32_t w = 0, h = 0;
         if (size < 8 || !in.u32(w) || !in.u32(h) ||
-            8.0 + 4.0 * static_cast<double>(w) * static_cast<double>(h) > static_cast<double>(size))
-          refuse(file, "preview \"" + name + "\" claims more pixels than its " + std::to_string(size) + " bytes");
+            8.0 + 4.0 * static_cast<double>(w) * static_cast<double>(h) != static_cast<double>(size))
+          refuse(file, "preview \"" + name + "\" claims other pixels than its " + std::to_string(size) + " bytes");
       } else if (type == "stringvector") {
         while (in.position() < valueEnd) {
           std::int32_t length = 0;
@@ -240,9 +266,12 @@ void CheckHeaders(const SourceFile& file, int maxTileEdge, bool wholeImage) {
             refuse(file, "a string of \"" + name + "\" runs past the attribute");
           in.skip(static_cast<std::uint64_t>(length));
         }
-      } else if (type == "chlist" && name == "channels") {
-        part.bytesPerPixel = channelBytes(in, static_cast<std::uint64_t>(size), maxName);
-      } else if (type == "box2i" && name == "dataWindow" && size >= 16) {
+      } else if (type == "chlist") {
+        double bytes = 0;
+        if (!readChannels(in, valueEnd, bytes))
+          refuse(file, "the channel list \"" + name + "\" does not end at its " + std::to_string(size) + " bytes");
+        if (name == "channels") part.bytesPerPixel = bytes;
+      } else if (type == "box2i" && name == "dataWindow") {
         std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         in.i32(x0);
         in.i32(y0);
@@ -251,7 +280,7 @@ void CheckHeaders(const SourceFile& file, int maxTileEdge, bool wholeImage) {
         part.haveWindow = true;
         part.width = std::int64_t{x1} - x0 + 1;
         part.height = std::int64_t{y1} - y0 + 1;
-      } else if (type == "tiledesc" && name == "tiles" && size >= 9) {
+      } else if (type == "tiledesc" && name == "tiles") {
         std::uint8_t mode = 0;
         in.u32(part.tileX);
         in.u32(part.tileY);
@@ -263,11 +292,11 @@ void CheckHeaders(const SourceFile& file, int maxTileEdge, bool wholeImage) {
                                 part.tileY > static_cast<std::uint32_t>(maxTileEdge)))
           refuse(file, "tiles of " + std::to_string(part.tileX) + " x " + std::to_string(part.tileY) +
                            " pixels, more than " + std::to_string(maxTileEdge) + " each way");
-      } else if (type == "compression" && name == "compression" && size >= 1) {
+      } else if (type == "compression" && name == "compression") {
         std::uint8_t c = 0;
         in.byte(c);
         part.compression = c;
-      } else if (type == "int" && name == "chunkCount" && size >= 4) {
+      } else if (type == "int" && name == "chunkCount") {
         part.haveChunkCount = in.i32(part.chunkCount);
       } else if (type == "string" && name == "type") {
         std::string value;
@@ -295,7 +324,7 @@ void CheckHeaders(const SourceFile& file, int maxTileEdge, bool wholeImage) {
     chunks += std::max(chunksOf(p), p.haveChunkCount ? static_cast<double>(p.chunkCount) : 0.0);
     const double chunkBytes = p.deep ? 0 : chunkBytesOf(p);
     if (chunkBytes > static_cast<double>(kChunkBudget) && chunkBytes > fileBytes * kDeflateMaxRatio)
-      refuse(file, "one chunk would decode to " + std::to_string(static_cast<std::uint64_t>(chunkBytes)) +
+      refuse(file, "one chunk would decode to " + count(chunkBytes) +
                        " bytes, more than a file of " + std::to_string(in.size()) + " bytes can hold");
     if (wholeImage && !p.deep && p.haveWindow && p.width > 0 && p.height > 0) {
       const double imageBytes = static_cast<double>(p.width) * static_cast<double>(p.height) * p.bytesPerPixel;
@@ -305,7 +334,7 @@ void CheckHeaders(const SourceFile& file, int maxTileEdge, bool wholeImage) {
     }
   }
   if (8.0 * chunks > static_cast<double>(in.left()))
-    refuse(file, "its " + std::to_string(static_cast<std::uint64_t>(std::min(chunks, 1e18))) +
+    refuse(file, "its " + count(chunks) +
                      " chunks need a larger offset table than the " + std::to_string(in.left()) +
                      " bytes after the header");
 }

@@ -1,5 +1,6 @@
 #include "simhost/Directories.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace simhost {
@@ -21,8 +22,10 @@ Directories::~Directories() { LiveInstances<Directories>::remove(this); }
 
 void Directories::setDirectory(const std::string& type, const std::string& dir) {
   std::lock_guard<std::mutex> g(mutex_);
-  texts_.push_back(dir);
-  dirs_[type] = texts_.back().c_str();
+  // Texts handed out stay valid for the host's life; a text given again is shared.
+  auto same = std::find(texts_.begin(), texts_.end(), dir);
+  if (same == texts_.end()) same = texts_.insert(texts_.end(), dir);
+  dirs_[type] = same->c_str();
 }
 
 void Directories::removeDirectory(const std::string& type) {
@@ -34,6 +37,11 @@ void Directories::removeDirectory(const std::string& type) {
 std::vector<std::string> Directories::queries() const {
   std::lock_guard<std::mutex> g(mutex_);
   return queries_;
+}
+
+void Directories::clearQueries() {
+  std::lock_guard<std::mutex> g(mutex_);
+  queries_.clear();
 }
 
 const char* Directories::directory(const char* type) {

@@ -22,6 +22,8 @@ class Directories : public Service {
   void removeDirectory(const std::string& type);
   // The type names asked for, in order.
   std::vector<std::string> queries() const;
+  // Forgets the queries recorded so far (a long-running driver's memory).
+  void clearQueries();
 
  private:
   static Directories* self();
