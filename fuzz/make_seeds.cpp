@@ -233,6 +233,8 @@ void nameSeeds() {
 }
 
 // The inputs of the findings, beside their targets: every run of the targets reads them.
+// (Inputs found by the fuzzer itself, such as regressions/tiled_source/oom-*, are kept as
+// found and are not written here.)
 void regressions() {
   int n = 0;
   for (const crafted::Claim& c : crafted::exrClaims()) {

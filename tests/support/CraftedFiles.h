@@ -135,6 +135,14 @@ inline std::vector<Claim> exrClaims() {
        exrMagic(0) + exrCommonAttributes(1, 1) + exrAttribute("multiView", "stringvector", le32(0x7FFFFFFF)) + '\0'},
       {"4 G tiles of one pixel", exrMagic(0x200) + exrCommonAttributes(65536, 65536) + tiles1 + '\0' + le64(0)},
       {"a scan line of 2 GB", exrMagic(0) + exrCommonAttributes(1 << 30, 1) + '\0' + le64(0)},
+      // The library reads a channel list entry by entry, not by its stated size: what the
+      // size claims beyond the entries is read as the next attribute, here one of 1.6 GB.
+      {"a channel list hiding an attribute of 1.6 GB",
+       exrMagic(0x200) +
+           exrAttribute("channels", "chlist",
+                        std::string("Y\0", 2) + le32(1) + std::string(4, '\0') + le32(1) + le32(1) + '\0' +
+                            std::string("q\0r\0", 4) + le32(0x60000000u) + std::string(2, '\0')) +
+           '\0'},
   };
 }
 
