@@ -130,15 +130,18 @@ void blockSeeds() {
   zmfuzz::HostEnvironment& env = zmfuzz::hostEnvironment();
   const zantoMapPlugin::PluginType types[] = {zantoMapPlugin::TextureLayer, zantoMapPlugin::Shader,
                                               zantoMapPlugin::Node};
+  // Images opened by their bare names, so that the saved names are found again under the
+  // content directory of every fuzz process.
+  std::filesystem::current_path(env.content);
   for (int kind = 0; kind < 3; ++kind) {
     zmfuzz::FuzzPlugin plugin(types[kind]);
-    plugin.instance.loadImage(env.content + "a.exr");
+    plugin.instance.loadImage("a.exr");
     simhost::BlockWriter w;
     plugin.Save(hkit::SaveState(w.state()));
     put("corpus/block_loaders", "plugin-" + std::to_string(kind), rawInput(static_cast<std::uint8_t>(kind), w.bytes()));
   }
   {
-    zantoCoreImage* image = env.core->zc_open((env.content + "a.exr").c_str());
+    zantoCoreImage* image = env.core->zc_open("a.exr");
     simhost::BlockWriter w;
     env.core->zc_save(image, w.state());
     env.core->zc_close(image);
@@ -257,7 +260,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FUZZ_DIR\n", argv[0]);
     return 2;
   }
-  root = argv[1];
+  root = std::filesystem::absolute(argv[1]).string();
   imageSeeds();
   blockSeeds();
   settingsSeeds();
