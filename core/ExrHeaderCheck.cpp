@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint32_t kMagic = 20000630;
 constexpr std::uint32_t kTiledFlag = 0x200;
 constexpr std::uint32_t kLongNamesFlag = 0x400;
+constexpr std::uint32_t kNonImageFlag = 0x800;  // deep data
 constexpr std::uint32_t kMultiPartFlag = 0x1000;
 constexpr double kDeflateMaxRatio = 1032.0;
 
@@ -237,6 +238,7 @@ void CheckHeaders(const SourceFile& file, int maxTileEdge, bool wholeImage) {
   for (;;) {
     Part part;
     part.tiled = !multiPart && (version & kTiledFlag) != 0;
+    part.deep = !multiPart && (version & kNonImageFlag) != 0;
     bool any = false;
     for (;;) {
       std::string name, type;
@@ -305,8 +307,12 @@ void CheckHeaders(const SourceFile& file, int maxTileEdge, bool wholeImage) {
           if (!in.byte(b)) break;
           value.push_back(static_cast<char>(b));
         }
-        part.tiled = value == "tiledimage" || value == "deeptile";
-        part.deep = value.rfind("deep", 0) == 0;
+        // A single-part file's kind is its version flags'; the library reads a part's
+        // kind from this attribute only in a multi-part file.
+        if (multiPart) {
+          part.tiled = value == "tiledimage" || value == "deeptile";
+          part.deep = value.rfind("deep", 0) == 0;
+        }
       }
       in.seek(valueEnd);
       if (in.position() > in.size()) refuse(file, "attribute \"" + name + "\" runs past the end of the file");

@@ -135,6 +135,12 @@ inline std::vector<Claim> exrClaims() {
        exrMagic(0) + exrCommonAttributes(1, 1) + exrAttribute("multiView", "stringvector", le32(0x7FFFFFFF)) + '\0'},
       {"4 G tiles of one pixel", exrMagic(0x200) + exrCommonAttributes(65536, 65536) + tiles1 + '\0' + le64(0)},
       {"a scan line of 2 GB", exrMagic(0) + exrCommonAttributes(1 << 30, 1) + '\0' + le64(0)},
+      // A single-part file is tiled by its version flags, whatever its "type" says; its
+      // tiles of 4 x 33554436 pixels would cost 268 MB a buffer.
+      {"tiles of 4 x 33554436 under a scan-line type",
+       exrMagic(0x200) + exrCommonAttributes(5, 3) + exrAttribute("type", "string", "scanlineimage") +
+           exrAttribute("tiles", "tiledesc", le32(4) + le32(0x02000004u) + std::string(1, '\0')) + '\0' + le64(0) +
+           le64(0)},
       // The library reads a channel list entry by entry, not by its stated size: what the
       // size claims beyond the entries is read as the next attribute, here one of 1.6 GB.
       {"a channel list hiding an attribute of 1.6 GB",
