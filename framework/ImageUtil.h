@@ -33,7 +33,6 @@ class ImageUtil : public PopUpCallback, private GlobalBase<LWImageUtil>, public 
   void setPixel(int x, int y, const float* values) const;
   // Writes the pixmap with saver `saver`; the host's result (0 without a pixmap).
   int Save(int saver, const char* fileName) const;
-  using Storeable::Save;
 
  private:
   LWPixmapID pixmap_ = nullptr;

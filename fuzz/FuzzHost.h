@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -16,9 +18,12 @@
 #include "simhost/Commands.h"
 #include "simhost/Directories.h"
 #include "simhost/FileIO.h"
+#include "simhost/Handlers.h"
 #include "simhost/Host.h"
 #include "simhost/Messages.h"
 #include "simhost/Module.h"
+#include "simhost/Scene.h"
+#include "simhost/Textures.h"
 #include "support/CraftedFiles.h"
 
 namespace zmfuzz {
@@ -60,6 +65,42 @@ struct HostEnvironment {
 inline HostEnvironment& hostEnvironment() {
   static HostEnvironment* env = new HostEnvironment();
   return *env;
+}
+
+// The module's servers whose instances the host saves in scenes, activated as the host
+// activates them, with the context each instance is made on.
+struct SceneServer {
+  const char* className;
+  const char* name;
+  simhost::HandlerKind kind;
+  int version;
+  void* context;
+  std::unique_ptr<simhost::HandlerServer> server;
+};
+
+inline std::vector<SceneServer>& sceneServers() {
+  static std::vector<SceneServer>* servers = [] {
+    HostEnvironment& env = hostEnvironment();
+    auto* list = new std::vector<SceneServer>();
+    simhost::Textures& textures = env.host.service<simhost::Textures>();
+    void* layer = textures.addLayer(textures.addTexture(), hostapi::kProceduralLayer);
+    void* surface = env.host.service<simhost::Scene>().addSurface("Surface", "object");
+    list->push_back({hostapi::kTextureHandlerClass, "zantoMapPro", simhost::HandlerKind::Texture,
+                     hostapi::kTextureHandlerVersion, layer, nullptr});
+    list->push_back({hostapi::kShaderHandlerClass, "zantoMapPro", simhost::HandlerKind::Shader,
+                     hostapi::kShaderHandlerVersion, surface, nullptr});
+    for (const char* node : {"zantoMapPro", "zantoMapProEx", "zantoMapProNMap"})
+      list->push_back({hostapi::kNodeHandlerClass, node, simhost::HandlerKind::Node, hostapi::kNodeHandlerVersion,
+                       nullptr, nullptr});
+    for (SceneServer& s : *list) {
+      const ServerRecord* record = env.module.find(s.className, s.name);
+      if (!record) std::abort();
+      s.server = std::make_unique<simhost::HandlerServer>(s.kind, record->activate);
+      if (s.server->activate(s.version) != hostapi::kActivated) std::abort();
+    }
+    return list;
+  }();
+  return *servers;
 }
 
 // A server over the plug-in base, made as the texture layer, shader and nodes are.

@@ -61,13 +61,14 @@ class ByteSource {
 // Block ids the module's objects read, and two that none reads.
 inline const std::vector<FourCC>& knownIds() {
   static const std::vector<FourCC> ids = [] {
-    const char* names[] = {"AXIS", "CBRT", "CCNT", "CGAM", "CHAN", "CHUE", "CINV", "CLAS", "CNTR", "CSAT", "ECRT",
-                           "ECTA", "ENTR", "EXCO", "EXTA", "EXTP", "EXTS", "FALL", "FILE", "FILS", "FIXD", "FLTY",
-                           "FLVA", "FTIM", "HTIL", "HWRP", "IMAG", "INTP", "ITEM", "ITID", "ITTY", "LAYR", "LWSI",
-                           "MODL", "NAME", "OLAP", "OUTP", "PROJ", "QUAL", "REFC", "REFO", "ROTA", "RVAL", "SCHI",
-                           "SCHM", "SCHN", "SEHE", "SELE", "SETO", "SEWI", "SGAM", "SICC", "SIZE", "SPCE", "TGAM",
-                           "TIME", "TXUV", "UMUL", "UOFF", "UVMO", "VERS", "VMUL", "VOFF", "WTIL", "WWRP", "ZANM",
-                           "VPRM", "VKEY", "XXXX", "zzzz"};
+    const char* names[] = {"ACHL", "AXIS", "BAMP", "BCOL", "BLDM", "CBRT", "CCNT", "CGAM", "CHAN", "CHUE", "CINV",
+                           "CLAS", "CNTR", "CSAT", "ECRT", "ECTA", "ENTR", "EXCO", "EXTA", "EXTP", "EXTS", "FALL",
+                           "FCHL", "FILE", "FILS", "FIXD", "FLTY", "FLVA", "FTIM", "HEIG", "HTIL", "HWRP", "IMAG",
+                           "INTP", "INVT", "ITEM", "ITID", "ITTY", "LAYN", "LAYR", "LOAD", "LWSI", "MODL", "NAME",
+                           "NORI", "NOUT", "NSCL", "NTYP", "OLAP", "OPAC", "OUTP", "PDEF", "PROJ", "QUAL", "REFC",
+                           "REFO", "ROTA", "RVAL", "SAVR", "SCHI", "SCHM", "SCHN", "SEHE", "SELE", "SETO", "SEWI",
+                           "SGAM", "SICC", "SIZE", "SPCE", "TGAM", "TIME", "TXUV", "TYPE", "UMUL", "UOFF", "UVMO",
+                           "VERS", "VMUL", "VOFF", "WIDT", "WTIL", "WWRP", "ZANM", "VPRM", "VKEY", "XXXX", "zzzz"};
     std::vector<FourCC> out;
     for (const char* n : names) out.push_back(hostapi::fourCC(n[0], n[1], n[2], n[3]));
     return out;

@@ -20,6 +20,7 @@
 #include "framework/FileName.h"
 #include "framework/LWItem.h"
 #include "framework/SaveState.h"
+#include "mapping/Proxy.h"
 #include "support/CraftedFiles.h"
 
 namespace {
@@ -128,37 +129,48 @@ void imageSeeds() {
 
 void blockSeeds() {
   zmfuzz::HostEnvironment& env = zmfuzz::hostEnvironment();
-  const zantoMapPlugin::PluginType types[] = {zantoMapPlugin::TextureLayer, zantoMapPlugin::Shader,
-                                              zantoMapPlugin::Node};
   // Images opened by their bare names, so that the saved names are found again under the
   // content directory of every fuzz process.
   std::filesystem::current_path(env.content);
-  for (int kind = 0; kind < 3; ++kind) {
-    zmfuzz::FuzzPlugin plugin(types[kind]);
+  // Each scene server's instance as made, and the plug-in base's blocks with an image
+  // chosen, under the kind byte of that server.
+  std::vector<zmfuzz::SceneServer>& servers = zmfuzz::sceneServers();
+  for (std::size_t kind = 0; kind < servers.size(); ++kind) {
+    simhost::HandlerServer& server = *servers[kind].server;
+    HostInstance instance = server.create(servers[kind].context);
+    if (!instance) std::abort();
+    simhost::BlockWriter made;
+    server.save(instance, made.state());
+    server.destroy(instance);
+    put("corpus/block_loaders", std::string("server-") + std::to_string(kind), rawInput(static_cast<std::uint8_t>(kind), made.bytes()));
+    zmfuzz::FuzzPlugin plugin(servers[kind].kind == simhost::HandlerKind::Texture  ? zantoMapPlugin::TextureLayer
+                              : servers[kind].kind == simhost::HandlerKind::Shader ? zantoMapPlugin::Shader
+                                                                                   : zantoMapPlugin::Node);
     plugin.instance.loadImage("a.exr");
     simhost::BlockWriter w;
     plugin.Save(hkit::SaveState(w.state()));
-    put("corpus/block_loaders", "plugin-" + std::to_string(kind), rawInput(static_cast<std::uint8_t>(kind), w.bytes()));
+    put("corpus/block_loaders", "image-" + std::to_string(kind), rawInput(static_cast<std::uint8_t>(kind), w.bytes()));
   }
+  const auto kindOf = [&](std::size_t after) { return static_cast<std::uint8_t>(servers.size() + after); };
   {
     zantoCoreImage* image = env.core->zc_open("a.exr");
     simhost::BlockWriter w;
     env.core->zc_save(image, w.state());
     env.core->zc_close(image);
-    put("corpus/block_loaders", "image-reference", rawInput(3, w.bytes()));
+    put("corpus/block_loaders", "image-reference", rawInput(kindOf(0), w.bytes()));
   }
   {
     hkit::LWItem item(reinterpret_cast<LWItemID>(0x10000001), hostapi::kObjectItem);
     simhost::BlockWriter w;
     item.Save(hkit::SaveState(w.state()));
-    put("corpus/block_loaders", "item", rawInput(4, w.bytes()));
+    put("corpus/block_loaders", "item", rawInput(kindOf(1), w.bytes()));
   }
   {
     hkit::FileName name;
     name.setRelativeName("a.exr");
     simhost::BlockWriter w;
     name.Save(hkit::SaveState(w.state()));
-    put("corpus/block_loaders", "file-name", rawInput(5, w.bytes()));
+    put("corpus/block_loaders", "file-name", rawInput(kindOf(2), w.bytes()));
   }
   // A block program (FuzzSupport.h): VERS{I2 1} ZANM[FILE{"a.exr"}].
   const auto begin = [](const char* id, bool leaf) {
@@ -217,6 +229,15 @@ void settingsSeeds() {
       s->endBlk(s->writeData);
     }
     put("corpus/settings_files", "extension-configuration", rawInput(2, w.bytes()));
+  }
+  {
+    ProxySettings defaults;
+    defaults.width = 640;
+    defaults.height = 480;
+    defaults.saverIndex = 1;
+    simhost::BlockWriter w;
+    writeProxySettings(hkit::SaveState(w.state()), defaults);
+    put("corpus/settings_files", "proxy-defaults", rawInput(3, w.bytes()));
   }
   env.forget();
 }

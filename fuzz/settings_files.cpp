@@ -1,7 +1,8 @@
 // The settings files, each read as the module reads it: "zantoMapSingleConv.cfg" into a
 // conversion job (which probes the source it names), "zantoMapExt.cfg" (the remembered
 // place of the host's extension configuration) and the host's extension configuration
-// itself ("Extensions N") into the image-loader list. The input's first byte picks the
+// itself ("Extensions N") into the image-loader list, "zantoMap_Proxy.cfg" into the proxy
+// image's defaults; each written again where the module writes it. The input's first byte picks the
 // file and whether its records (raw or a block program, FuzzSupport.h) get the file
 // header of the simulated host's file IO; the rest makes the file.
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include "framework/LoadState.h"
 #include "framework/Monitor.h"
 #include "framework/SaveState.h"
+#include "mapping/Proxy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zmfuzz::HostEnvironment& env = zmfuzz::hostEnvironment();
@@ -29,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> bytes = (kind & 0x80) ? records : simhost::fileBytes(records);
   const std::string extensions = "Extensions " + std::to_string(hkit::LightWave::majorVersion());
   std::error_code ignored;
-  for (const char* name : {zantoMapConverter::kSettingsFile, "zantoMapExt.cfg", extensions.c_str()})
+  for (const char* name : {zantoMapConverter::kSettingsFile, "zantoMapExt.cfg", extensions.c_str(), Proxy::kSettingsFile})
     std::filesystem::remove(env.settings + name, ignored);
   try {
-    switch (kind % 3) {
+    switch (kind % 4) {
       case 0: {
         zmfuzz::writeInput("settings/" + std::string(zantoMapConverter::kSettingsFile), bytes.data(), bytes.size());
         hkit::Monitor monitor("zantoMap");
@@ -52,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zmfuzz::writeInput("settings/zantoMapExt.cfg", bytes.data(), bytes.size());
         PluginList list("ImageLoader");
         list.CreateList();
+        break;
+      }
+      case 3: {
+        zmfuzz::writeInput("settings/" + std::string(Proxy::kSettingsFile), bytes.data(), bytes.size());
+        Proxy proxy(nullptr);
+        proxy.LoadDefaults(Proxy::kSettingsFile);
+        proxy.SaveDefaults(Proxy::kSettingsFile);
         break;
       }
       default: {
