@@ -68,7 +68,8 @@ inline const std::vector<FourCC>& knownIds() {
                            "NORI", "NOUT", "NSCL", "NTYP", "OLAP", "OPAC", "OUTP", "PDEF", "PROJ", "QUAL", "REFC",
                            "REFO", "ROTA", "RVAL", "SAVR", "SCHI", "SCHM", "SCHN", "SEHE", "SELE", "SETO", "SEWI",
                            "SGAM", "SICC", "SIZE", "SPCE", "TGAM", "TIME", "TXUV", "TYPE", "UMUL", "UOFF", "UVMO",
-                           "VERS", "VMUL", "VOFF", "WIDT", "WTIL", "WWRP", "ZANM", "VPRM", "VKEY", "XXXX", "zzzz"};
+                           "VERS", "VMUL", "VOFF", "WIDT", "WTIL", "WWRP", "ZANM", "STOW", "STRM", "VPRM", "VKEY",
+                           "XXXX", "zzzz"};
     std::vector<FourCC> out;
     for (const char* n : names) out.push_back(hostapi::fourCC(n[0], n[1], n[2], n[3]));
     return out;

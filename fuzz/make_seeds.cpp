@@ -17,6 +17,7 @@
 #include "conversion/ConversionTestSupport.h"
 #include "conversion/EXRWriter.h"
 #include "conversion/PNGReader.h"
+#include "conversion/zantoMapConverter.h"
 #include "framework/FileName.h"
 #include "framework/LWItem.h"
 #include "framework/SaveState.h"
@@ -238,6 +239,19 @@ void settingsSeeds() {
     simhost::BlockWriter w;
     writeProxySettings(hkit::SaveState(w.state()), defaults);
     put("corpus/settings_files", "proxy-defaults", rawInput(3, w.bytes()));
+  }
+  {
+    ConverterSettings queue;
+    queue.overwrite = true;
+    for (const char* source : {"a.exr", "missing.png"}) {
+      hkit::Reference<ConversionTask> job(new ConversionTask(nullptr));
+      job->FileSource.setRelativeName(source);
+      job->inType = 1;
+      queue.queue.push_back(job);
+    }
+    simhost::BlockWriter w;
+    SaveConverterSettings(hkit::SaveState(w.state()), queue);
+    put("corpus/settings_files", "converter-queue", rawInput(4, w.bytes()));
   }
   env.forget();
 }

@@ -1,5 +1,6 @@
-// The settings files, each read as the module reads it: "zantoMapSingleConv.cfg" into a
-// conversion job (which probes the source it names), "zantoMapExt.cfg" (the remembered
+// The settings files, each read as the module reads it: "zantoMapConv.cfg" into the batch
+// converter's options and queue, "zantoMapSingleConv.cfg" into a conversion job (each job
+// probes the source it names), "zantoMapExt.cfg" (the remembered
 // place of the host's extension configuration) and the host's extension configuration
 // itself ("Extensions N") into the image-loader list, "zantoMap_Proxy.cfg" into the proxy
 // image's defaults; each written again where the module writes it. The input's first byte picks the
@@ -31,10 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> bytes = (kind & 0x80) ? records : simhost::fileBytes(records);
   const std::string extensions = "Extensions " + std::to_string(hkit::LightWave::majorVersion());
   std::error_code ignored;
-  for (const char* name : {zantoMapConverter::kSettingsFile, "zantoMapExt.cfg", extensions.c_str(), Proxy::kSettingsFile})
+  for (const char* name : {zantoMapConverter::kSettingsFile, "zantoMapExt.cfg", extensions.c_str(), Proxy::kSettingsFile,
+                           zantoMapConverter::kQueueFile})
     std::filesystem::remove(env.settings + name, ignored);
   try {
-    switch (kind % 4) {
+    switch (kind % 5) {
       case 0: {
         zmfuzz::writeInput("settings/" + std::string(zantoMapConverter::kSettingsFile), bytes.data(), bytes.size());
         hkit::Monitor monitor("zantoMap");
@@ -61,6 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Proxy proxy(nullptr);
         proxy.LoadDefaults(Proxy::kSettingsFile);
         proxy.SaveDefaults(Proxy::kSettingsFile);
+        break;
+      }
+      case 4: {
+        zmfuzz::writeInput("settings/" + std::string(zantoMapConverter::kQueueFile), bytes.data(), bytes.size());
+        hkit::Monitor monitor("zantoMap");
+        ConverterSettings settings;
+        {
+          hkit::File in(zantoMapConverter::kQueueFile, hkit::File::Read, hostapi::kTextIO);
+          if (in.isOpen()) LoadConverterSettings(hkit::LoadState(in.getLoadState()), &monitor, settings);
+        }
+        hkit::File out(zantoMapConverter::kQueueFile, hkit::File::Write, hostapi::kTextIO);
+        if (out.isOpen()) SaveConverterSettings(hkit::SaveState(out.getSaveState()), settings);
         break;
       }
       default: {
