@@ -186,6 +186,22 @@ TEST_F(ImageNode, BumpFollowsTheGradientAmplitudeAndInvert) {
   EXPECT_NEAR(bent.values[2], -down.values[2] / len, 1e-12);
 }
 
+TEST(NodeNormal, BentByTheBumpOrTheSurfacesOwnWhenNothingIsLeft) {
+  const double nan = std::nan("");
+  const struct {
+    std::array<double, 3> N, b, expected;
+  } cases[] = {
+      {{0, 0, 1}, {0, 0, 0}, {0, 0, 1}},   {{0, 0, 2}, {0, 0, 0}, {0, 0, 1}}, {{3, 0, 0}, {0, 0, 4}, {0.6, 0, -0.8}},
+      {{0, 0, 2}, {0, 0, 2}, {0, 0, 2}},  // the bump cancels the normal: N as it is
+      {{0, 1, 0}, {nan, 0, 0}, {0, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    double out[3] = {9, 9, 9};
+    zantoNodes::bentNormal(c.N.data(), {c.b[0], c.b[1], c.b[2]}, out);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i], c.expected[static_cast<std::size_t>(i)], 1e-12) << i;
+  }
+}
+
 TEST_F(ImageNode, SpotSizeFromTheRayQualityPreviewFPrimeAndObjectScale) {
   LWItemID camera = scene().addItem(hostapi::kCameraItem, "Camera");
   scene().setResolution(camera, 640, 480);
