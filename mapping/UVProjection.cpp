@@ -99,7 +99,7 @@ UVProjection::UVProjection(Texture* texture)
       caches_(own_) {}
 
 UVProjection::UVProjection(const UVProjection& o)
-    : TextureProjection(o), core_(o.core_), uvName_(o.uvName_), hasName_(o.hasName_), caches_(o.caches_) {}
+    : TextureProjection(o), core_(o.core_), uvName_(o.uvName_), caches_(o.caches_) {}
 
 bool UVProjection::evaluate(const Point&, SpotGeometry&, int, const double*) const { return false; }
 
@@ -108,15 +108,12 @@ void UVProjection::NewTime(double t) {
   hkit::SceneInfo scene;
   const LWSceneInfo* s = scene.getGlobal();
   if (!s) return;
-  hasName_ = false;
-  uvName_.clear();
+  uvName_.reset();
   if (uvMapIndex > 0) {
-    const LWObjectFuncs* f = objects_.getGlobal();
+    hkit::SceneObjects objects;
+    const LWObjectFuncs* f = objects.getGlobal();
     const char* name = f && f->vmapName ? f->vmapName(hostapi::kTextureVMap, uvMapIndex - 1) : nullptr;
-    if (name) {
-      uvName_ = name;
-      hasName_ = true;
-    }
+    if (name) uvName_ = std::make_shared<const std::string>(name);
   }
   const int n = std::max(s->numThreads, hkit::LightWave::GetNumCores());
   if (!own_) own_ = std::make_shared<Caches>();
@@ -126,7 +123,7 @@ void UVProjection::NewTime(double t) {
 
 bool UVProjection::entry(void* object, st_GCorePolygon* polygon, st_GCoreVertex* const* verts, const float* weights,
                          const float (*positions)[3], const double* worldPos, SpotGeometry& spot, int thread) const {
-  if (noMeshObject(object) || hkit::LightWave::isModeler() || uvMapIndex == 0 || !hasName_) return false;
+  if (noMeshObject(object) || hkit::LightWave::isModeler() || uvMapIndex == 0 || !uvName_) return false;
   if (!uvEvaluate(object, polygon, verts, weights, positions, {worldPos[0], worldPos[1], worldPos[2]}, spot, thread))
     return false;
   return wrap(spot);

@@ -58,7 +58,7 @@ class UVProjection : public TextureProjection {
  public:
   // Built by the factory: owns the caches its copies use.
   explicit UVProjection(Texture* texture);
-  // Shares the caches in use of the source; takes no global but the object functions.
+  // Shares the caches in use and the map's name of the source; looks no global up.
   UVProjection(const UVProjection& other);
   using TextureProjection::evaluate;
   using TextureProjection::Evaluate;
@@ -81,7 +81,7 @@ class UVProjection : public TextureProjection {
   bool uvEvaluate(void* object, st_GCorePolygon* polygon, st_GCoreVertex* const* verts, const float* weights,
                   const float (*positions)[3], const Point& P, SpotGeometry& spot, int thread) const;
 
-  const char* getUVMapName() const { return hasName_ ? uvName_.c_str() : nullptr; }
+  const char* getUVMapName() const { return uvName_ ? uvName_->c_str() : nullptr; }
   // The caches the evaluations use, and those this projection owns (null for a copy
   // before its own NewTime).
   const std::vector<UVCache>* cachesInUse() const { return caches_ ? &caches_->caches : nullptr; }
@@ -98,9 +98,9 @@ class UVProjection : public TextureProjection {
              const float (*positions)[3], const double* worldPos, SpotGeometry& spot, int thread) const;
 
   const zantoCoreFuncs* core_ = nullptr;
-  std::string uvName_;
-  bool hasName_ = false;
-  hkit::SceneObjects objects_;
+  // Shared with the copies, as the caches are: a node copies the projection for every
+  // sample, and the copy may neither allocate a name nor look a global up.
+  std::shared_ptr<const std::string> uvName_;
   std::shared_ptr<Caches> own_;
   std::shared_ptr<Caches> caches_;
 };

@@ -113,6 +113,22 @@ TEST_F(UVMapping, OneMeshReadPerPolygonAndThread) {
   EXPECT_EQ(meshes().counters().meshInfo, 2);
 }
 
+TEST_F(UVMapping, ACloneSharesTheNameAndLooksUpNoGlobal) {
+  // A node copies the projection for every sample, on every render thread. The
+  // thread's cache holds the polygon already: no mesh is read.
+  SpotGeometry first(0.1);
+  ASSERT_TRUE(sample(simhost::shaderAccess({object, quads[1]}), first));
+  const std::size_t before = host.lookupLog().size();
+  std::unique_ptr<TextureProjection> clone(texture->GetProjectionClone());
+  const auto& copy = static_cast<const UVProjection&>(*clone);
+  EXPECT_EQ(copy.getUVMapName(), uv().getUVMapName());  // the same text, not a copy
+  LWNodalAccess n = simhost::nodalAccess({object, quads[1]});
+  SpotGeometry s(0.1);
+  EXPECT_TRUE(clone->Evaluate(&n, s));
+  clone.reset();
+  EXPECT_EQ(host.lookupLog().size(), before);
+}
+
 TEST_F(UVMapping, NoSample) {
   SpotGeometry s(0.1);
   LWShaderAccess a = simhost::shaderAccess({object, quads[0]});

@@ -11,6 +11,8 @@
 #include "framework/LWServer.h"
 #include "nodes/NodeFront.h"
 #include "nodes/zantoMapNode.h"
+#include "nodes/zantoMapNodeEx.h"
+#include "nodes/zantoMapNodeNMap.h"
 
 namespace {
 
@@ -387,6 +389,33 @@ TEST_F(ImageNode, ManyThreadsWithAConnectedScaleEachGetTheirOwnSize) {
   const Texture* t = n->getImageInstance().getTexture();
   EXPECT_EQ(static_cast<const hkit::Vector3<double>&>(t->getSize()), hkit::Vector3<double>(1, 1, 1));
   EXPECT_EQ(t->getProjection()->size, hkit::Vector3<double>(1, 1, 1));
+}
+
+TEST_F(ImageNode, NoNodeLooksUpAGlobalWhileItEvaluates) {
+  // Render threads sample at once: a global handle made per sample would look the global
+  // up under the handles' lock every time.
+  const std::string path = picture("ramp.exr", {"R", "G", "B", "A"}, [](const std::string&, int x, int) {
+    return x / 32.0f;
+  });
+  Nodes<Node> images;
+  Nodes<zantoMapNodeEx> extended;
+  Nodes<zantoMapNodeNMap> normals;
+  Node* image = images.make();
+  zantoMapNodeEx* ex = extended.make();
+  zantoMapNodeNMap* nmap = normals.make();
+  pick(*image, path);
+  pick(*ex, path);
+  pick(*nmap, path);
+  image->NewTime(0, 0.0);
+  ex->NewTime(0, 0.0);
+  nmap->NewTime(0, 0.0);
+  const std::size_t before = host.lookupLog().size();
+  int written = 0;
+  for (int o = 0; o < Node::kOutputs; ++o) written += eval(images, image, image->outputID(o), spot(0.3, 0.6)).writes;
+  for (const auto& o : graph().liveOutputs(extended.nodeOf(ex))) written += eval(extended, ex, o.id, spot(0.3, 0.6)).writes;
+  written += eval(normals, nmap, nmap->outputID(), spot(0.3, 0.6)).writes;
+  EXPECT_EQ(written, Node::kOutputs + 4 + 1);
+  EXPECT_EQ(host.lookupLog().size(), before);
 }
 
 }  // namespace
