@@ -279,13 +279,24 @@ TEST_F(ImageNode, ConnectedInputsGhostTheirControls) {
     graph().disconnect(graph().findInput(id, m.input));
     EXPECT_NE(n->DataGet(m.control), nullptr);
   }
-  // The edge inputs are read by nothing.
-  n->NewTime(0, 0.0);
-  const auto before = eval(nodes, n, n->outputID(Node::RGB), spot(0.3, 0.3));
+  // The edge inputs are read by nothing: on an image whose red follows u and green v,
+  // any change of the placement would show.
+  Nodes<Node> ramps;
+  Node* r = ramps.make();
+  pick(*r, picture("uv.exr", {"R", "G", "B"}, [](const std::string& c, int x, int y) {
+    return c == "R" ? x / 32.0f : c == "G" ? y / 32.0f : 0.0f;
+  }));
+  r->NewTime(0, 0.0);
+  const auto before = eval(ramps, r, r->outputID(Node::RGB), spot(0.3, 0.3));
+  ASSERT_EQ(before.writes, 1);
   for (const char* edge : {"LeftEdge", "Width", "TopEdge", "Height"})
-    graph().connect(graph().findInput(id, edge), {0.9, 0, 0});
-  const auto after = eval(nodes, n, n->outputID(Node::RGB), spot(0.3, 0.3));
+    graph().connect(graph().findInput(ramps.nodeOf(r), edge), {0.9, 0, 0});
+  const auto after = eval(ramps, r, r->outputID(Node::RGB), spot(0.3, 0.3));
   EXPECT_EQ(after.values[0], before.values[0]);
+  EXPECT_EQ(after.values[1], before.values[1]);
+  // The same connection on "U Offset" does move the sample.
+  graph().connect(graph().findInput(ramps.nodeOf(r), "U Offset"), {0.1, 0, 0});
+  EXPECT_NE(eval(ramps, r, r->outputID(Node::RGB), spot(0.3, 0.3)).values[0], before.values[0]);
 }
 
 TEST_F(ImageNode, AutomaticSizingSetsScaleAndPositionAndRefreshes) {
