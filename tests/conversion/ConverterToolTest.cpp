@@ -436,6 +436,29 @@ TEST_F(ConverterTool, WithoutTheCoreTheToolGoesOn) {
   host.withhold(ZANTOCORE_GLOBAL, false);
 }
 
+// The empty queue leaves no selection (-1); the queue file read at the next activation
+// then comes up with its last row selected.
+TEST_F(ConverterTool, NoSelectionBecomesTheLastRowOfALoadedQueue) {
+  const std::string a = picture("in/a.png"), b = picture("in/b.png");
+  open().close();
+  EXPECT_EQ(tool->getSelected(), -1);
+  {
+    ConverterSettings saved;
+    saved.removeAfterSuccess = false;
+    saved.queue = {hkit::Reference<ConversionTask>(new ConversionTask(a, &monitor)),
+                   hkit::Reference<ConversionTask>(new ConversionTask(b, &monitor))};
+    hkit::File file("zantoMapConv.cfg", hkit::File::Write, hostapi::kTextIO);
+    ASSERT_TRUE(file.isOpen());
+    SaveConverterSettings(hkit::SaveState(file.getSaveState()), saved);
+  }
+  open();
+  EXPECT_EQ(sources(), (std::vector<std::string>{"in/a.png", "in/b.png"}));
+  EXPECT_EQ(tool->getSelected(), 1);
+  EXPECT_EQ(control("Conversion Queue").value, 1);
+  EXPECT_FALSE(tool->getRemoveAfterSuccess());
+  EXPECT_FALSE(control("Remove").ghosted);
+}
+
 // The registered tool: one object for the module, made by the first activation.
 TEST_F(ConverterTool, TheRegisteredAdaptorMakesOneTool) {
   simhost::GenericTool generic(&hkit::LayoutNonModalGenericAdaptor<zantoMapConverter>::Activate);
