@@ -350,4 +350,44 @@ TEST_F(ExtendedNode, OutputsTheHostDidNotMakeAreNeitherListedNorDestroyed) {
   EXPECT_EQ(graph().nullDestroys(), 0);
 }
 
+TEST_F(ExtendedNode, ManyThreadsSampleTheExtendedAndNormalMapNodesAsOneDoes) {
+  // Red and alpha follow u: every output's value and bump depend on where the sample lands,
+  // and the connected "Scale" moves that per sample.
+  const std::string path = picture("ramp.exr", {"R", "G", "B", "A"}, [](const std::string& c, int x, int) {
+    return c == "G" || c == "B" ? 0.5f : x / 32.0f;
+  });
+  Nodes<Ex> extended;
+  Nodes<zantoMapNodeNMap> normals;
+  Ex* ex = extended.make();
+  zantoMapNodeNMap* nmap = normals.make();
+  pick(*ex, path);
+  pick(*nmap, path);
+  ex->NewTime(0, 0.0);
+  nmap->NewTime(0, 0.0);
+  auto scaleBySample = [](const LWNodalAccess* a) {
+    const double s = 1.0 + a->worldPos[0];
+    return std::array<double, 3>{s, s, s};
+  };
+  graph().connect(graph().findInput(extended.nodeOf(ex), "Scale"), scaleBySample);
+  graph().connect(graph().findInput(normals.nodeOf(nmap), "Scale"), scaleBySample);
+  std::vector<LWNodalAccess> samples;
+  for (int i = 0; i < 128; ++i) {
+    LWNodalAccess a = spot(0.6 + 0.002 * i, 0.5);
+    a.worldPos[0] = (i % 4) * 0.5;
+    samples.push_back(a);
+  }
+  auto check = [&](auto& nodes, auto* n, HostOutputID output) {
+    SCOPED_TRACE(graph().outputType(output));
+    const auto many = nodes.server.render(n, samples, output, 8);
+    ASSERT_EQ(many.size(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const auto one = eval(nodes, n, output, samples[i]);
+      ASSERT_EQ(many[i].writes, 1) << i;
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(many[i].values[k], one.values[k]) << i << " " << k;
+    }
+  };
+  for (const auto& o : graph().liveOutputs(extended.nodeOf(ex))) check(extended, ex, o.id);
+  check(normals, nmap, nmap->outputID());
+}
+
 }  // namespace
