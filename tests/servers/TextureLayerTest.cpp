@@ -150,11 +150,16 @@ TEST_F(TextureLayer, ARenderSpotComesFromTheCameraDistanceAndTheFootprintFactor)
 TEST_F(TextureLayer, TheCameraSpotTakesTheQualityFactorOfThisFrame) {
   HostInstance i = make(image("a.exr"));
   zantoMapTexture& t = of(i);
-  // The quality animates: the factor follows at the frame it changes, not one later.
-  hkit::VParm& quality = *t.getImageInstance().getQuality();
+  // The quality animates from 100% at frame 0 to 25% at frame 1: the factor follows at
+  // the frame it changes, not one later.
+  const hkit::VParm& quality = *t.getImageInstance().getQuality();
+  ASSERT_NE(quality.getID(), nullptr);
+  envelopes().setKey(quality.getID(), 0, 0.0, 1.0);
+  envelopes().setKey(quality.getID(), 0, 1 / 30.0, 0.25);
   for (bool fprime : {false, true}) {
     core->zc_set_FPrime_status(fprime);
-    quality.SetValue(0.25);
+    server->newTime(i, 0, 0.0);
+    EXPECT_DOUBLE_EQ(t.getQualityFactor(), fprime ? 10.0 : 1.0);
     server->newTime(i, 1, 1 / 30.0);
     EXPECT_DOUBLE_EQ(t.getQualityFactor(), fprime ? 40.0 : 4.0);
     LWTextureAccess a = spotAt(zantoMapTexture::kCameraSpot);
