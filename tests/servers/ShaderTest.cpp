@@ -164,6 +164,44 @@ TEST_F(Shader, BumpTiltsTheNormalAgainstTheGradientAndInvertTiltsItBack) {
   server->destroy(i);
 }
 
+// The spot from the ray: half the pixel angle over the ray from the camera, or over the
+// camera's distance to the ray's source plus the ray; times the footprint factor and the
+// object's 1 / world scale. The placement is of size 1, so the footprints are the spot.
+TEST_F(Shader, TheSpotComesFromTheRayAndTheObjectsScale) {
+  const LWItemID object = scene().addObject("big", "big", "big");
+  scene().setScaling(object, {1, 4, 2});
+  const LWItemID light = scene().addItem(hostapi::kLightItem, "Light");
+  HostInstance i = make(image("a.exr"));
+  of(i).getImageInstance().getQuality()->SetValue(0.5);
+  server->init(i, 1);
+  server->newTime(i, 0, 0.0);
+  const double angle = of(i).getPixelAngle();
+  ASSERT_GT(angle, 0.0);
+  ASSERT_DOUBLE_EQ(of(i).getFootprintFactor(), 2.0);
+  struct Row {
+    LWItemID source, object;
+    double sourceZ, rayLength, spot;
+  } rows[] = {
+      {camera, nullptr, -10, 10, angle * 10 * 0.5 * 2},
+      // From a point 6 units before the camera, a ray of 3 more.
+      {light, nullptr, -4, 3, angle * 0.5 * (6 + 3) * 2},
+      // On an object scaled 4 at most: a quarter.
+      {camera, object, -10, 10, angle * 10 * 0.5 * 2 / 4},
+  };
+  for (const Row& r : rows) {
+    LWShaderAccess a = sample();
+    a.sourceID = r.source;
+    if (r.object) a.objectID = r.object;
+    a.raySource[2] = r.sourceZ;
+    a.rayLength = r.rayLength;
+    server->evaluate(i, a);
+    EXPECT_DOUBLE_EQ(servertest::lastSpot().dU, r.spot) << r.rayLength;
+    EXPECT_DOUBLE_EQ(servertest::lastSpot().dV, r.spot) << r.rayLength;
+  }
+  server->cleanup(i);
+  server->destroy(i);
+}
+
 TEST_F(Shader, AMeshlessSampleIsSkippedOnlyUnderTheUVProjection) {
   HostInstance i = make(image("a.exr", 0.75f));
   LWShaderAccess planar = sample();
