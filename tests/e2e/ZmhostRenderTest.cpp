@@ -94,6 +94,13 @@ TEST_F(ZmhostRender, ChoicesThePanelDoesNotOfferAreRefused) {
             status);
   EXPECT_EQ(WEXITSTATUS(status), 1) << out;
   EXPECT_TRUE(contains(out, "the module did not take the image")) << out;
+  // Sides the command takes, but more pixels than a frame's records may hold: refused
+  // before anything is allocated.
+  out = run(std::string(ZM_ZMHOST_PATH) + " render " + (*dir / "blocks.exr") + " " + (*dir / "huge.png") +
+                " --size 16384x16384 --module " + ZM_MODULE_PATH,
+            status);
+  EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+  EXPECT_TRUE(contains(out, "at most 4194304 pixels")) << out;
 }
 
 // Each node feeds its output into the surface: the image node's "Colour", the extended

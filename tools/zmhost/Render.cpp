@@ -133,9 +133,14 @@ int usage() {
                "usage: zmhost render IMAGE OUT.png [--server texture|shader|node|nodeex|nmap]\n"
                "          [--output NAME (nodeex)]\n"
                "          [--projection planar|cubic|cylindrical|spherical|front|uv] [--size WxH]\n"
-               "          [--threads N] [--frames N] [--module MODULE]\n");
+               "          [--threads N] [--frames N] [--module MODULE]\n"
+               "       WxH: at most 4194304 pixels (2048 x 2048)\n");
   return 2;
 }
+
+// The most pixels a picture may have: 2048 x 2048 (about 2.5 GB of hits, shader records
+// and colours at once).
+constexpr long long kMaxPixels = 2048LL * 2048LL;
 
 bool positiveInt(const char* text, int limit, int& value) {
   char* end = nullptr;
@@ -162,6 +167,9 @@ bool parse(int argc, char** argv, RenderRequest& r) {
       if (x == std::string::npos || !positiveInt(s.substr(0, x).c_str(), 16384, r.width) ||
           !positiveInt(s.substr(x + 1).c_str(), 16384, r.height))
         return false;
+      // Every pixel's hit, record and colour stay in memory for a frame: a picture past
+      // this would fail to allocate (and end the process) or crowd the machine out.
+      if (static_cast<long long>(r.width) * r.height > kMaxPixels) return false;
     } else if (a == "--threads" || a == "--frames") {
       const char* t = value();
       if (!t || !positiveInt(t, a == "--threads" ? 1024 : 100000, a == "--threads" ? r.threads : r.frames))
