@@ -38,12 +38,12 @@ class ProxyOfConverted : public PluginTest {
 
 TEST_F(ProxyOfConverted, ThePNGProxyShowsTheLevelItIsReadFrom) {
   // A 300 x 200 picture, converted as the user converts one.
-  convtest::PngSpec spec;
-  spec.width = 300;
-  spec.height = 200;
-  spec.sample = [](int x, int y, int c) { return unsigned((x * 3 + y * 5 + c * 70) & 0xFF); };
+  convtest::PngSpec png;
+  png.width = 300;
+  png.height = 200;
+  png.sample = [](int x, int y, int c) { return unsigned((x * 3 + y * 5 + c * 70) & 0xFF); };
   const std::string source = content + "photo.png";
-  convtest::WritePng(source, spec);
+  convtest::WritePng(source, png);
   panels().scriptSession([](simhost::XPanels::Panel&) { return 1; });
   std::string converted;
   ASSERT_TRUE(zantoMapConverter::Convert(source, converted));
