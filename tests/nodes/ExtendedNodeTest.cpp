@@ -390,4 +390,59 @@ TEST_F(ExtendedNode, ManyThreadsSampleTheExtendedAndNormalMapNodesAsOneDoes) {
   check(normals, nmap, nmap->outputID());
 }
 
+TEST_F(ExtendedNode, EachNodeScalesItsPreviewSpotByItsOwnMultiplier) {
+  // The extent each node hands the core: with "Low Res Preview" on, a preview (render mode
+  // 0) uses 8 times the final render's for the image node and 25 times for the others;
+  // only the image node follows FPrime's marker spot.
+  static double extent = 0;
+  const zantoCoreFuncs saved = plugintest::CountingCore::table();
+  plugintest::CountingCore::table().zc_evaluateSpot = [](zantoCoreImage* image, UVPoint point, double extentU,
+                                                        double extentV, double blend, ChannelGroup* group,
+                                                        float* colour, float& alpha, CI_Tile u, CI_Tile v) {
+    extent = extentU;
+    return plugintest::CountingCore::real()->zc_evaluateSpot(image, point, extentU, extentV, blend, group, colour,
+                                                             alpha, u, v);
+  };
+  LWItemID camera = scene().addItem(hostapi::kCameraItem, "Camera");
+  scene().setResolution(camera, 640, 480);
+  core->zc_set_proxy_status(true);
+  core->zc_set_FPrime_status(true);
+  const std::string path = rgba("a.exr");
+  auto ratios = [&](auto& nodes, auto* n, HostOutputID output) {
+    LWNodalAccess a = spot(0.5, 0.5);
+    a.sourceID = camera;
+    auto extentIn = [&](int mode, double hostSpot) {
+      n->Init(mode);
+      n->NewTime(0, 0.0);
+      a.spotSize = hostSpot;
+      extent = 0;
+      EXPECT_EQ(eval(nodes, n, output, a).writes, 1);
+      n->Cleanup();
+      return extent;
+    };
+    const double final = extentIn(1, 0.001);
+    EXPECT_GT(final, 0.0);
+    return std::pair{extentIn(0, 0.001) / final, extentIn(1, 1e-08) / final};
+  };
+  Nodes<zantoMapNode> images;
+  Nodes<Ex> extended;
+  Nodes<zantoMapNodeNMap> normals;
+  zantoMapNode* image = images.make();
+  Ex* ex = extended.make();
+  zantoMapNodeNMap* nmap = normals.make();
+  pick(*image, path);
+  pick(*ex, path);
+  pick(*nmap, path);
+  const auto [imagePreview, imageFPrime] = ratios(images, image, image->outputID(zantoMapNode::RGB));
+  EXPECT_DOUBLE_EQ(imagePreview, 8.0);
+  EXPECT_DOUBLE_EQ(imageFPrime, 25.0);
+  const auto [exPreview, exFPrime] = ratios(extended, ex, graph().findOutput(extended.nodeOf(ex), "Colour"));
+  EXPECT_DOUBLE_EQ(exPreview, 25.0);
+  EXPECT_DOUBLE_EQ(exFPrime, 1.0);
+  const auto [nmapPreview, nmapFPrime] = ratios(normals, nmap, nmap->outputID());
+  EXPECT_DOUBLE_EQ(nmapPreview, 25.0);
+  EXPECT_DOUBLE_EQ(nmapFPrime, 1.0);
+  plugintest::CountingCore::table() = saved;
+}
+
 }  // namespace
