@@ -39,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "core/EXRProvider.h"
 #include "core/MemoryCharges.h"
 #include "core/zantoCoreImage.h"
@@ -50,16 +51,6 @@ constexpr int kSize = 16384;
 constexpr int kTile = 64;
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
-
-// A directory only this user can reach, so the reused file cannot be planted or swapped.
-std::string privateDirectory() {
-  const std::string dir = "/tmp/zantomap-bench-" + std::to_string(getuid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw std::runtime_error("cannot create " + dir);
-  struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 0077) != 0)
-    throw std::runtime_error(dir + " is not a private directory of this user");
-  return dir;
-}
 
 float pattern(int channel, int level, int x, int y) {
   if (channel == 0) return 1.0f;  // A
@@ -109,7 +100,7 @@ void writeBenchFile(const std::string& path, int size, Imf::Compression compress
 
 // The path of a benchmark file in the private directory, written on first use.
 std::string benchFile(const std::string& name, int size, Imf::Compression compression) {
-  const std::string path = privateDirectory() + "/" + name;
+  const std::string path = bench::privateDirectory() + "/" + name;
   bool valid = false;
   try {
     valid = zantoCoreImage::ValidFile(path.c_str());

@@ -60,6 +60,20 @@ class ServerTest : public plugintest::PluginTest {
     lastSpot() = {};
   }
 
+  // The server of that kind activated as the host does, and the render camera 10 units
+  // behind the origin, looking at it.
+  void start(simhost::HandlerKind kind, const char* handlerClass, int version) {
+    server = std::make_unique<simhost::HandlerServer>(kind, record(handlerClass).activate);
+    ASSERT_EQ(server->activate(version), hostapi::kActivated);
+    camera = scene().addItem(hostapi::kCameraItem, "Camera");
+    scene().setRenderCamera(camera);
+    scene().setPosition(camera, {0, 0, -10});
+  }
+  void TearDown() override {
+    server.reset();
+    PluginTest::TearDown();
+  }
+
   const ServerRecord& record(const char* className) {
     const ServerRecord* r = module.find(className, "zantoMapPro");
     EXPECT_NE(r, nullptr) << className;
@@ -90,6 +104,9 @@ class ServerTest : public plugintest::PluginTest {
     EXPECT_NE(p, nullptr);
     return *p;
   }
+
+  std::unique_ptr<simhost::HandlerServer> server;
+  LWItemID camera = nullptr;
 };
 
 }  // namespace servertest

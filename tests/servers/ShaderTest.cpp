@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "framework/ProductName.h"
 #include "servers/ServerFixture.h"
@@ -15,17 +16,8 @@ class Shader : public servertest::ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
-    server = std::make_unique<simhost::HandlerServer>(simhost::HandlerKind::Shader,
-                                                      record(hostapi::kShaderHandlerClass).activate);
-    ASSERT_EQ(server->activate(hostapi::kShaderHandlerVersion), hostapi::kActivated);
+    start(simhost::HandlerKind::Shader, hostapi::kShaderHandlerClass, hostapi::kShaderHandlerVersion);
     surface = scene().addSurface("Surface", "object");
-    camera = scene().addItem(hostapi::kCameraItem, "Camera");
-    scene().setRenderCamera(camera);
-    scene().setPosition(camera, {0, 0, -10});
-  }
-  void TearDown() override {
-    server.reset();
-    ServerTest::TearDown();
   }
 
   HostInstance make(const std::string& path = "") {
@@ -67,9 +59,7 @@ class Shader : public servertest::ServerTest {
     return a;
   }
 
-  std::unique_ptr<simhost::HandlerServer> server;
   HostSurfaceID surface = nullptr;
-  LWItemID camera = nullptr;
   simhost::XPanels::Panel* panel = nullptr;
 };
 
@@ -235,6 +225,23 @@ TEST_F(Shader, NoImageLeavesTheSampleAndDescribesTheProduct) {
   EXPECT_STREQ(server->describe(c), "zM:Col. Filtering - a.exr");
   EXPECT_EQ(of(c).getImageInstance().getSurfaceChannel(), zantoMapShader::ColourFiltering);
   server->destroy(c);
+  server->destroy(i);
+}
+
+TEST_F(Shader, ParametersLiveInTheSurfacesGroupAndAChannelPastTheTableWritesNothing) {
+  const HostGroupID group = envelopes().createGroup(nullptr, "Surface");
+  scene().setSurfaceGroup(surface, group);
+  const HostTextureID base = textures().addTexture();
+  scene().setChannelTexture(surface, "BaseColor", base);
+  HostInstance i = make(image("a.exr", 0.75f));
+  EXPECT_EQ(envelopes().groupParent(of(i).getImageInstance().getChannelGroup().getID()), group);
+  EXPECT_EQ(of(i).getTextureID(), base);
+  of(i).getImageInstance().setSurfaceChannel(14);
+  server->newTime(i, 0, 0.0);
+  const LWShaderAccess before = sample();
+  LWShaderAccess a = before;
+  server->evaluate(i, a);
+  EXPECT_EQ(std::memcmp(&a, &before, sizeof a), 0);
   server->destroy(i);
 }
 

@@ -17,19 +17,9 @@ class TextureLayer : public servertest::ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
-    server = std::make_unique<simhost::HandlerServer>(simhost::HandlerKind::Texture,
-                                                      record(hostapi::kTextureHandlerClass).activate);
-    ASSERT_EQ(server->activate(hostapi::kTextureHandlerVersion), hostapi::kActivated);
+    start(simhost::HandlerKind::Texture, hostapi::kTextureHandlerClass, hostapi::kTextureHandlerVersion);
     texture = textures().addTexture();
     layer = textures().addLayer(texture, hostapi::kProceduralLayer);
-    // The camera 10 units behind the origin, looking at it.
-    camera = scene().addItem(hostapi::kCameraItem, "Camera");
-    scene().setRenderCamera(camera);
-    scene().setPosition(camera, {0, 0, -10});
-  }
-  void TearDown() override {
-    server.reset();
-    ServerTest::TearDown();
   }
 
   // An instance of the layer with the file picked on its own panel.
@@ -57,10 +47,8 @@ class TextureLayer : public servertest::ServerTest {
     return a;
   }
 
-  std::unique_ptr<simhost::HandlerServer> server;
   HostTextureID texture = nullptr;
   HostTextureLayerID layer = nullptr;
-  LWItemID camera = nullptr;
   simhost::XPanels::Panel* panel = nullptr;
 };
 
@@ -254,6 +242,42 @@ TEST_F(TextureLayer, FlagsFollowTheTexturesReturnTypeAndReturnValue) {
   EXPECT_EQ(of(bare).getReturnType(), 3);
   server->destroy(bare);
   host.withhold(hostapi::kTextureFuncsGlobal, false);
+}
+
+TEST_F(TextureLayer, ParametersLiveInTheLayersGroupAndAScalarTextureGetsTheEmptyGroup) {
+  const HostGroupID group = envelopes().createGroup(nullptr, "Layer");
+  textures().setLayerGroup(layer, group);
+  textures().setReturnType(texture, 1);
+  HostInstance i = make(image("a.exr"));
+  EXPECT_EQ(envelopes().groupParent(of(i).getImageInstance().getChannelGroup().getID()), group);
+  EXPECT_EQ(of(i).getTextureID(), texture);
+  ASSERT_TRUE(panel->containers.count(0x9100));
+  EXPECT_TRUE(panel->containers.at(0x9100).members.empty());
+  server->destroy(i);
+}
+
+// "Yes": the layer's host image goes to the core's conversion, whose file becomes the
+// instance's image. The conversion itself is the converter's (not linked here): the slot
+// answers with a file made for the image it is handed.
+TEST_F(TextureLayer, CopySettingsWithTheImageLoadsTheConvertedPicture) {
+  LWImageID picture = host.service<simhost::Images>().add("scan", 8, 8, true, false);
+  HostTextureLayerID source = textures().addLayer(texture, hostapi::kImageLayer);
+  textures().setParam(source, 9, &picture);
+  static LWImageID handed = nullptr;
+  static std::string made;
+  made = image("scan.exr", 0.5f);
+  plugintest::CountingCore::table().zc_convertLWImage = [](LWImageID image) -> const char* {
+    handed = image;
+    return made.c_str();
+  };
+  HostInstance i = make(image("a.exr"));
+  messages().scriptAnswers({1});
+  panel->pickRow(ZC_COPY_SETTINGS, 0);
+  EXPECT_EQ(handed, picture);
+  EXPECT_EQ(std::string(zantoMap::orEmpty(core->zc_getName(of(i).getImageInstance().getImage()))), "scan.exr");
+  ASSERT_EQ(messages().ofKind("info").size(), 1u);
+  EXPECT_EQ(messages().ofKind("info")[0].line2, "scan");
+  server->destroy(i);
 }
 
 TEST_F(TextureLayer, CopySettingsOffersTheImageLayersOfTheTexture) {

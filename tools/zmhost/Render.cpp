@@ -204,15 +204,8 @@ int render(const RenderRequest& r) {
   messages.setFallbackAnswer(0);
 
   simhost::Module module;
-  if (!module.loadFile(r.module)) {
-    std::fprintf(stderr, "zmhost: %s\n", module.error().c_str());
-    return 1;
-  }
-  const auto* zc = static_cast<const zantoCoreFuncs*>(simhost::Host::globalLookup(ZANTOCORE_GLOBAL, 0));
-  if (!zc || zc->zc_version() != ZANTOCORE_VERSION) {
-    std::fprintf(stderr, "zmhost: %s offers no core services of version 0x%x\n", r.module.c_str(), ZANTOCORE_VERSION);
-    return 1;
-  }
+  const zantoCoreFuncs* zc = loadCoreModule(module, r.module);
+  if (!zc) return 1;
   const int threads = r.threads > 0 ? r.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int status = 0;
   {

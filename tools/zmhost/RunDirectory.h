@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "core/zantoCoreFuncs.h"
 #include "simhost/Directories.h"
 #include "simhost/FileIO.h"
 #include "simhost/Host.h"
 #include "simhost/Messages.h"
+#include "simhost/Module.h"
 #include "simhost/Monitors.h"
 
 namespace zmhost {
@@ -42,6 +44,28 @@ inline void useRunDirectory(simhost::Host& host, const RunDirectory& run) {
   host.service<simhost::FileIO>().setBaseDirectory(run.path);
   host.service<simhost::Monitors>().drawTo(stderr);
   host.service<simhost::Messages>().setEcho(true);
+}
+
+// The core services table the loaded module publishes, as every server of it finds it;
+// null (the reason printed) when it offers none of this version.
+inline const zantoCoreFuncs* coreServices(const std::string& modulePath) {
+  const auto* zc = static_cast<const zantoCoreFuncs*>(simhost::Host::globalLookup(ZANTOCORE_GLOBAL, 0));
+  if (!zc || zc->zc_version() != ZANTOCORE_VERSION) {
+    std::fprintf(stderr, "zmhost: %s offers no core services of version 0x%x\n", modulePath.c_str(),
+                 ZANTOCORE_VERSION);
+    return nullptr;
+  }
+  return zc;
+}
+
+// Loads the module from the file and finds its core services table; null (the reason
+// printed) when either fails.
+inline const zantoCoreFuncs* loadCoreModule(simhost::Module& module, const std::string& path) {
+  if (!module.loadFile(path)) {
+    std::fprintf(stderr, "zmhost: %s\n", module.error().c_str());
+    return nullptr;
+  }
+  return coreServices(path);
 }
 
 }  // namespace zmhost

@@ -110,15 +110,8 @@ int info(const std::string& file, const std::string& modulePath) {
   std::error_code ec;
   const std::string path = std::filesystem::absolute(file, ec).lexically_normal().string();
   simhost::Module module;
-  if (!module.loadFile(modulePath)) {
-    std::fprintf(stderr, "zmhost: %s\n", module.error().c_str());
-    return 1;
-  }
-  const auto* zc = static_cast<const zantoCoreFuncs*>(simhost::Host::globalLookup(ZANTOCORE_GLOBAL, 0));
-  if (!zc || zc->zc_version() != ZANTOCORE_VERSION) {
-    std::fprintf(stderr, "zmhost: %s offers no core services of version 0x%x\n", modulePath.c_str(), ZANTOCORE_VERSION);
-    return 1;
-  }
+  const zantoCoreFuncs* zc = zmhost::loadCoreModule(module, modulePath);
+  if (!zc) return 1;
   zantoCoreImage* image = zc->zc_open(path.c_str());
   if (!image) {
     std::fprintf(stderr, "zmhost: %s: not a complete tiled, mip-mapped OpenEXR file\n", file.c_str());
@@ -286,11 +279,8 @@ int convert(const ConvertRequest& r) {
   auto& messages = host.service<simhost::Messages>();
   messages.setFallbackAnswer(r.yes ? 1 : 0);
   std::error_code ec;
-  const auto* zc = static_cast<const zantoCoreFuncs*>(simhost::Host::globalLookup(ZANTOCORE_GLOBAL, 0));
-  if (!zc || zc->zc_version() != ZANTOCORE_VERSION) {
-    std::fprintf(stderr, "zmhost: %s offers no core services of version 0x%x\n", r.module.c_str(), ZANTOCORE_VERSION);
-    return 1;
-  }
+  const zantoCoreFuncs* zc = zmhost::coreServices(r.module);
+  if (!zc) return 1;
   const std::string source = std::filesystem::absolute(r.source, ec).lexically_normal().string();
   const std::string target =
       r.target.empty() ? std::string() : std::filesystem::absolute(r.target, ec).lexically_normal().string();
