@@ -429,4 +429,54 @@ TEST_F(ImageNode, NoNodeLooksUpAGlobalWhileItEvaluates) {
   EXPECT_EQ(host.lookupLog().size(), before);
 }
 
+TEST_F(ImageNode, EachNodePanelShowsItsOwnControls) {
+  // The image node: the blending group, no toggles and no normal-map controls; the
+  // extended node: the toggles and the Channel popup, no blending group; the normal-map
+  // node: its group, neither toggles nor Channel. None has "Copy Settings...".
+  const unsigned int blending[] = {ZC_NODE_BLENDING_GROUP, ZC_BG_COLOUR, ZC_BLENDING, ZC_INVERT_CHANNEL, ZC_STRENGTH,
+                                   ZC_BUMP_AMPLITUDE};
+  const unsigned int toggles[] = {ZC_SHOW_OUTPUT, ZC_SHOW_NORMAL, ZC_SHOW_BUMP};
+  const unsigned int normalMap[] = {ZC_NORMAL_MAP_TYPE, ZC_INVERT_X, ZC_NORMAL_X, ZC_NORMAL_ORIGIN, ZC_NORMAL_SCALE};
+  auto expect = [](simhost::XPanels::Panel& p, const auto& ids, bool shown) {
+    for (unsigned int id : ids) EXPECT_EQ(p.exists(id), shown) << std::hex << id;
+  };
+  auto common = [](simhost::XPanels::Panel& p) {
+    EXPECT_FALSE(p.exists(ZC_COPY_SETTINGS));
+    EXPECT_EQ(p.label(ZC_PROJECTION), "Mapping");
+    EXPECT_EQ(p.popupRows(ZC_PROJECTION),
+              (std::vector<std::string>{"Planar", "Cylindrical", "Spherical", "Cubic", "Front", "UV"}));
+  };
+  {
+    Nodes<Node> nodes;
+    simhost::XPanels::Panel& p = *panels().find(nodes.open(nodes.make()));
+    common(p);
+    expect(p, blending, true);
+    expect(p, toggles, false);
+    expect(p, normalMap, false);
+    EXPECT_EQ(p.label(ZC_STRENGTH), "Opacity");
+    const auto modes = p.popupRows(ZC_BLENDING);
+    ASSERT_EQ(modes.size(), 14u);
+    EXPECT_EQ(modes[9], "Color Dodge");
+    EXPECT_EQ(modes[13], "Blue");
+  }
+  {
+    Nodes<zantoMapNodeEx> nodes;
+    simhost::XPanels::Panel& p = *panels().find(nodes.open(nodes.make()));
+    common(p);
+    expect(p, blending, false);
+    expect(p, toggles, true);
+    expect(p, normalMap, false);
+    EXPECT_TRUE(p.exists(ZC_CHANNEL));
+  }
+  {
+    Nodes<zantoMapNodeNMap> nodes;
+    simhost::XPanels::Panel& p = *panels().find(nodes.open(nodes.make()));
+    common(p);
+    expect(p, blending, false);
+    expect(p, toggles, false);
+    expect(p, normalMap, true);
+    EXPECT_FALSE(p.exists(ZC_CHANNEL));
+  }
+}
+
 }  // namespace
