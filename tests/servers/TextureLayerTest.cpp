@@ -202,6 +202,32 @@ TEST_F(TextureLayer, OutputsByTheAccessFlags) {
   server->destroy(i);
 }
 
+// The bump comes from the image's own differences: the corrector changes the returned
+// coverage, never the gradient.
+TEST_F(TextureLayer, TheGradientIsUncorrected) {
+  testimg::ExrLayout layout;
+  layout.width = layout.height = 32;
+  layout.channels = {{"Y", Imf::FLOAT}};
+  testimg::writeTiled(content + "ramp.exr", layout,
+                      [](int, int level, int x, int) { return static_cast<float>(x << level) / 32.0f; });
+  HostInstance i = make(content + "ramp.exr");
+  server->newTime(i, 0, 0.0);
+  double plain[3] = {0, 0, 0};
+  for (int invert : {0, 1}) {
+    panel->setInt(ZC_INVERT, invert);
+    server->newTime(i, 0, 0.0);
+    LWTextureAccess g = spotAt(0.01, hostapi::kTextureWantsGradient);
+    EXPECT_NEAR(server->evaluate(i, g), invert ? 0.0 : 1.0, 1e-6);
+    if (!invert) {
+      std::copy(std::begin(g.gradient), std::end(g.gradient), plain);
+      EXPECT_GT(std::fabs(plain[0]), 0.0);  // the ramp runs along u
+    } else {
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(g.gradient[k], plain[k]) << k;
+    }
+  }
+  server->destroy(i);
+}
+
 TEST_F(TextureLayer, NothingWithoutAnImageOrOutsideAResetTiling) {
   HostInstance i = server->create(layer);
   LWTextureAccess a = spotAt(0.01);
