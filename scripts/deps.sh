@@ -4,8 +4,9 @@ set -euo pipefail
 pkgs=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libopenexr-dev libimath-dev libpng-dev zlib1g-dev libdeflate-dev
       # Tests only: independent readers of the files the module writes (exrheader, iinfo).
       openexr openimageio-tools
-      # The libFuzzer targets of fuzz/ (clang's fuzzer runtime comes with the compiler).
-      clang)
+      # The libFuzzer targets of fuzz/: the compiler and its sanitizer and fuzzer runtimes
+      # (only recommended by the compiler's packages).
+      clang libclang-rt-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -135,6 +135,11 @@ inline std::vector<Claim> exrClaims() {
        exrMagic(0) + exrCommonAttributes(1, 1) + exrAttribute("multiView", "stringvector", le32(0x7FFFFFFF)) + '\0'},
       {"4 G tiles of one pixel", exrMagic(0x200) + exrCommonAttributes(65536, 65536) + tiles1 + '\0' + le64(0)},
       {"a scan line of 2 GB", exrMagic(0) + exrCommonAttributes(1 << 30, 1) + '\0' + le64(0)},
+      // One tile would decode to more bytes than 64 bits count.
+      {"tiles of 4294967295 x 4294967295",
+       exrMagic(0x200) + exrCommonAttributes(1, 1) +
+           exrAttribute("tiles", "tiledesc", le32(0xFFFFFFFFu) + le32(0xFFFFFFFFu) + std::string(1, '\0')) + '\0' +
+           le64(0)},
       // A single-part file is tiled by its version flags, whatever its "type" says; its
       // tiles of 4 x 33554436 pixels would cost 268 MB a buffer.
       {"tiles of 4 x 33554436 under a scan-line type",
