@@ -114,6 +114,9 @@ TEST_F(TextureLayer, SpotRules) {
     EXPECT_DOUBLE_EQ(f.spot, r.expectSpot) << r.hostSpot;
     EXPECT_EQ(f.fixed, r.expectFixed) << r.hostSpot;
   }
+  // The reference takes all three sizes: (0.25, 1.25, 1.5) sums to what (1, 1, 1) does.
+  const double mixed[3] = {0.25, 1.25, 1.5};
+  EXPECT_TRUE(zantoMapTexture::scaleFootprint(0.001, 0, 0.001, mixed, 1, 8).fixed);
 }
 
 TEST_F(TextureLayer, ARenderSpotComesFromTheCameraDistanceAndTheFootprintFactor) {
@@ -225,6 +228,13 @@ TEST_F(TextureLayer, TheGradientIsUncorrected) {
       for (int k = 0; k < 3; ++k) EXPECT_EQ(g.gradient[k], plain[k]) << k;
     }
   }
+  // Twice the host's bump amplitude, twice the bump.
+  panel->setInt(ZC_INVERT, 0);
+  server->newTime(i, 0, 0.0);
+  LWTextureAccess g = spotAt(0.01, hostapi::kTextureWantsGradient);
+  g.bumpAmplitude = 2.0;
+  server->evaluate(i, g);
+  for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(g.gradient[k], 2.0 * plain[k]) << k;
   server->destroy(i);
 }
 
@@ -318,6 +328,7 @@ TEST_F(TextureLayer, CopySettingsOffersTheImageLayersOfTheTexture) {
   textures().setParam(empty, 9, &none);
 
   HostInstance i = make(image("a.exr"));
+  const std::size_t updates = commands().updates().size();
   EXPECT_EQ(panel->popupRows(ZC_COPY_SETTINGS), (std::vector<std::string>{"holiday.png", ""}));
   // A row whose layer has no image does nothing.
   panel->pickRow(ZC_COPY_SETTINGS, 1);
@@ -330,6 +341,11 @@ TEST_F(TextureLayer, CopySettingsOffersTheImageLayersOfTheTexture) {
   ASSERT_EQ(messages().ofKind("info").size(), 1u);
   EXPECT_EQ(messages().ofKind("info")[0].line1, "Layer settings copied from");
   EXPECT_EQ(messages().ofKind("info")[0].line2, "holiday.png");
+  // The host is asked once to refresh the layer copied into; so it is for a changed value.
+  const std::pair<std::string, void*> update{"TextureHandler", i};
+  EXPECT_EQ(commands().updates(), (std::vector<std::pair<std::string, void*>>(updates + 1, update)));
+  panel->setInt(ZC_INVERT, 1);
+  EXPECT_EQ(commands().updates(), (std::vector<std::pair<std::string, void*>>(updates + 2, update)));
   double copied[3] = {0, 0, 0};
   ASSERT_TRUE(textures().param(layer, 2, copied));
   EXPECT_EQ(copied[2], 5.0);
