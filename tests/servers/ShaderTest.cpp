@@ -2,11 +2,13 @@
 // each surface channel, the bump, the skipped samples, flags, description and panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "framework/ProductName.h"
 #include "servers/ServerFixture.h"
+#include "simhost/BlockState.h"
 #include "simhost/RenderScene.h"
 #include "servers/zantoMapShader.h"
 
@@ -93,6 +95,15 @@ TEST_F(Shader, ColourInvertsBeforeTheCorrectionAndHighlightsAreUncorrected) {
   EXPECT_NEAR(a.colour[0], std::sqrt(0.8), 1e-5);
   EXPECT_NEAR(a.colour[1], std::sqrt(0.6), 1e-5);
   EXPECT_NEAR(a.colour[2], std::sqrt(0.36), 1e-5);
+  // A quarter of the strength: a quarter of the image over the surface's own colour.
+  of(i).getImageInstance().setInvert(false);
+  of(i).getImageInstance().getCorrector()->GetGamma().SetValue(1.0);
+  of(i).getImageInstance().getStrength()->SetValue(0.25);
+  server->newTime(i, 0, 0.0);
+  LWShaderAccess q = sample();
+  server->evaluate(i, q);
+  const double rgb[3] = {0.2, 0.4, 0.64};
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(q.colour[k], 0.25 * rgb[k] + 0.75 * 0.5, 1e-6) << k;
   server->destroy(i);
 
   HostInstance h = make(constantImage("y.exr", {{"Y", 0.25f}}));
@@ -134,6 +145,17 @@ TEST_F(Shader, BumpTiltsTheNormalAgainstTheGradientAndInvertTiltsItBack) {
   }
   EXPECT_LT(tilt[0], 0.0);
   EXPECT_NEAR(tilt[1], -tilt[0], 1e-9);
+
+  // The object turned a quarter about Z, its x axis along the world's y: the tilt follows
+  // the transformation's first row into the world.
+  of(i).getImageInstance().setInvert(false);
+  server->newTime(i, 0, 0.0);
+  LWShaderAccess turned = sample();
+  const double quarter[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+  std::copy(quarter, quarter + 9, turned.objectTransform);
+  server->evaluate(i, turned);
+  EXPECT_NEAR(turned.shadingNormal[0], 0.0, 1e-12);
+  EXPECT_NEAR(turned.shadingNormal[1], tilt[0], 1e-12);
 
   // No weight: the unbumped normal, normalised. A transformation that is no number gives
   // no direction: the normal before bumping stays.
@@ -225,6 +247,14 @@ TEST_F(Shader, NoImageLeavesTheSampleAndDescribesTheProduct) {
   EXPECT_STREQ(server->describe(c), "zM:Col. Filtering - a.exr");
   EXPECT_EQ(of(c).getImageInstance().getSurfaceChannel(), zantoMapShader::ColourFiltering);
   server->destroy(c);
+  // Read back from a scene, the instance describes itself as it was saved.
+  simhost::BlockWriter w;
+  EXPECT_EQ(server->save(i, w.state()), nullptr);
+  simhost::BlockReader r(w.bytes());
+  HostInstance d = server->create(surface);
+  EXPECT_EQ(server->load(d, r.state()), nullptr);
+  EXPECT_STREQ(server->describe(d), "zM:Col. Filtering - a.exr");
+  server->destroy(d);
   server->destroy(i);
 }
 
@@ -281,11 +311,17 @@ TEST_F(Shader, AutomaticSizingFitsThePlacementToTheSurface) {
   st_GCoreVertex* c = meshes().addVertex(object, {3, 0, 0.5f});
   meshes().addPolygon(object, {a, b, c}, "Surface");
   HostInstance i = make();
+  const std::size_t updates = commands().updates().size();
   panel->press(ZC_AUTOMATIC_SIZING);
   const hkit::VParm& size = of(i).getImageInstance().getTexture()->getSize();
   EXPECT_EQ(size.x, 4.0);
   EXPECT_EQ(size.y, 2.0);
   EXPECT_EQ(size.z, 1.0);
+  // The host is asked once to refresh the sized instance; so it is for a changed value.
+  const std::pair<std::string, void*> update{"ShaderHandler", i};
+  EXPECT_EQ(commands().updates(), (std::vector<std::pair<std::string, void*>>(updates + 1, update)));
+  panel->pickRow(ZC_SURFACE_CHANNEL, zantoMapShader::Diffuse);
+  EXPECT_EQ(commands().updates(), (std::vector<std::pair<std::string, void*>>(updates + 2, update)));
   server->destroy(i);
 }
 
