@@ -108,15 +108,17 @@ TEST_F(Shader, ColourInvertsBeforeTheCorrectionAndHighlightsAreUncorrected) {
 
   HostInstance h = make(constantImage("y.exr", {{"Y", 0.25f}}));
   of(h).getImageInstance().getCorrector()->GetGamma().SetValue(2.0);
-  for (int channel : {zantoMapShader::ColourHighlights, zantoMapShader::Luminosity}) {
+  for (int channel : {zantoMapShader::ColourHighlights, zantoMapShader::Luminosity, zantoMapShader::Glossiness}) {
     panel->pickRow(ZC_SURFACE_CHANNEL, channel);
     server->newTime(h, 0, 0.0);
     LWShaderAccess b = sample();
     server->evaluate(h, b);
     if (channel == zantoMapShader::ColourHighlights)
       EXPECT_NEAR(b.colourHighlights, 0.25, 1e-6);
-    else
+    else if (channel == zantoMapShader::Luminosity)
       EXPECT_NEAR(b.luminosity, 0.5, 1e-6);
+    else  // the corrected 0.5
+      EXPECT_NEAR(b.roughness, std::exp2(-7.0), 1e-7);
   }
   server->destroy(h);
 }

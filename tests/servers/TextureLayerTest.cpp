@@ -238,6 +238,23 @@ TEST_F(TextureLayer, TheGradientIsUncorrected) {
   server->destroy(i);
 }
 
+// On the image's left edge under reset tiling, on a bilinear level (one texel of level 1
+// wide), the four texels' left half is missing: coverage 0.5 over the halved edge values.
+// The coverage scales the alpha output and the returned value alike.
+TEST_F(TextureLayer, AtAResetEdgeTheCoverageScalesAlphaAndTheValue) {
+  HostInstance i = make(constantImage("rgba.exr", {{"R", 0.2f}, {"G", 0.4f}, {"B", 0.6f}, {"A", 0.8f}}));
+  panel->pickRow(ZC_U_TILING, 0);  // reset
+  panel->setInt(ZC_INVERT, 1);
+  server->newTime(i, 0, 0.0);
+  LWTextureAccess a = spotAt(1.0 / 16);
+  a.texturePos[0] = -0.5;            // u = 0
+  a.texturePos[1] = 0.5 - 8.5 / 16;  // a texel centre of level 1
+  const double v = server->evaluate(i, a);
+  EXPECT_NEAR(a.colour[3], 0.5 * 0.4, 1e-6);
+  EXPECT_NEAR(v, 0.5 * (1 - 0.4), 1e-6);
+  server->destroy(i);
+}
+
 TEST_F(TextureLayer, NothingWithoutAnImageOrOutsideAResetTiling) {
   HostInstance i = server->create(layer);
   LWTextureAccess a = spotAt(0.01);
