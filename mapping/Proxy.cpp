@@ -390,8 +390,9 @@ const char* Proxy::Create(LWImageID* hostImage) {
   std::unique_ptr<Pixmap, decltype(freeBitmap)> bitmap(core_->zc_getBitmap(image_, width, height), freeBitmap);
   if (!bitmap) return "Error getting Proxy image from imageProvider";
   // What a read leaves unwritten (alpha of a group under four channels) keeps the
-  // previous pixel's value; before the first pixel, zeros.
-  float rgba[4] = {0, 0, 0, 0};
+  // previous pixel's value; before the first pixel, black and opaque: a picture without
+  // alpha shows whole, as its samples do.
+  float rgba[4] = {0, 0, 0, 1};
   const bool withStatus = hkit::LightWave::majorVersion() > 7;
   for (int x = 0; x < width; ++x) {
     for (int y = 0; y < height; ++y) {

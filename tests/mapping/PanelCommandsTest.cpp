@@ -225,6 +225,30 @@ TEST_F(PanelCommands, BandsChooseThePixmapType) {
     EXPECT_NE(std::find(sent.begin(), sent.end(), s), sent.end()) << s;
 }
 
+// Four bands without an alpha channel (colour and depth) make an RGBA proxy whose picture
+// has no alpha to show: it is opaque, not a transparent picture nobody can see.
+TEST_F(PanelCommands, AProxyWithoutAlphaIsOpaque) {
+  TestPlugin p(Type::Shader);
+  p.instance.loadImage(image("depth.exr", 0.5f, {{"R", Imf::HALF}, {"G", Imf::HALF}, {"B", Imf::HALF},
+                                                 {"Z", Imf::FLOAT}}));
+  user([](Form& f) {
+    f.pickRow(PX_SIZE_PRESETS, 0);
+    f.setInt(PX_LOAD_BACK, 0);
+    return 1;
+  });
+  createProxy(p.instance.getImage());
+  ASSERT_EQ(images().saves().size(), 1u);
+  EXPECT_EQ(images().saves()[0].pixmapType, hostapi::kPixmapRgbaFloat);
+  simhost::PictureData written;
+  ASSERT_TRUE(simhost::readPicture(content + "depth.png", written));
+  ASSERT_TRUE(written.alpha);
+  ASSERT_EQ(written.rgba.size(), 64u * 64u * 4u);
+  int transparent = 0;
+  for (std::size_t i = 0; i < written.rgba.size(); i += 4) transparent += written.rgba[i + 3] != 1.0f;
+  EXPECT_EQ(transparent, 0);
+  EXPECT_NEAR(written.rgba[0], 0.5f, 1.0f / 255);
+}
+
 TEST_F(PanelCommands, RefusedAndFailedProxiesAreNeverReportedAsCreated) {
   TestPlugin p(Type::Shader);
   const std::string source = image("src.exr");
