@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "conversion/ConversionTestSupport.h"
@@ -81,6 +82,24 @@ TEST_F(ZmhostRender, EveryProjectionOfBothServers) {
       for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(p[c] * 255.0f, static_cast<float>(blockSample(16, 16, c)), 1.5f) << server << " channel " << c;
     }
+}
+
+// A picture the core cannot open is converted when the first instance takes it; the
+// other instance (the scene has two objects) takes the converted image, with no second
+// conversion and no question about overwriting the first one's file.
+TEST_F(ZmhostRender, APictureIsConvertedOnceForAllInstances) {
+  convtest::PngSpec spec;
+  spec.width = spec.height = 64;
+  spec.sample = blockSample;
+  convtest::WritePng(*dir / "fresh.png", spec);
+  int status = -1;
+  const std::string out = run(std::string(ZM_ZMHOST_PATH) + " render " + (*dir / "fresh.png") + " " +
+                                  (*dir / "fresh-render.png") + " --size 40x30 --threads 2 --module " + ZM_MODULE_PATH,
+                              status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_FALSE(contains(out, "overwrite")) << out;
+  EXPECT_TRUE(contains(out, " 0 not a number")) << out;
+  EXPECT_TRUE(std::filesystem::exists(*dir / "fresh.exr")) << out;
 }
 
 TEST_F(ZmhostRender, ChoicesThePanelDoesNotOfferAreRefused) {

@@ -327,7 +327,15 @@ simhost::XPanels::Panel& InstanceRender::add(Use use, void* context, const Rende
   LWXPanelID id = nullptr;
   server_.openInterface(interface_, use.instance, hostapi::kInterfaceVersion, &id);
   simhost::XPanels::Panel& panel = panelOf(id);
-  chooseImage(panel, r.image);
+  // The first instance loads the picture (converting one the core cannot open); the
+  // others pick it among the open images, as a user would, so nothing is converted twice.
+  const unsigned long control = controlLabelled(panel, "Image");
+  if (imageRow_.empty()) {
+    chooseImage(panel, r.image);
+    imageRow_ = panel.popupRows(control).at(static_cast<std::size_t>(panel.intValue(control)));
+  } else {
+    pickRowNamed(panel, control, "open image", imageRow_);
+  }
   return panel;
 }
 

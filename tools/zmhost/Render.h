@@ -114,7 +114,8 @@ class InstanceRender : public RenderServer {
   };
 
   // An instance for the object with the host context, its panel opened by the host's
-  // interface activation, and the image chosen on it.
+  // interface activation, and the image chosen on it (the first instance loads it, the
+  // others pick it among the open images).
   simhost::XPanels::Panel& add(Use use, void* context, const RenderRequest& r);
 
   // Every object's hits as records (make), evaluated on `threads` render threads by the
@@ -145,6 +146,8 @@ class InstanceRender : public RenderServer {
   simhost::HandlerServer server_;
   ActivationFunc* interface_;
   std::vector<Use> uses_;
+  // The image popup's row of the image the first instance took.
+  std::string imageRow_;
 };
 
 // zmhost render IMAGE OUT.png [options]: exit status 0, 1 on failure, 2 on bad usage.
