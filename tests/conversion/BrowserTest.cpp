@@ -46,7 +46,7 @@ class Browser : public PluginTest {
     return core->zc_imageNumber(img) + 2;
   }
   void TearDown() override {
-    // The browser keeps its image as the Part has it; the test gives it back.
+    // The browser keeps its image when it is destroyed; the test gives it back.
     if (browser) {
       int none = 0;
       browser->DataSet(ZC_IMAGE, &none);
