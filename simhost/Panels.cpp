@@ -125,13 +125,21 @@ void Panels::Panel::click(Control& c) {
   if (c.event) c.event(c.id(), c.userData);
 }
 
+// Keys and the mouse reach only a panel the user has in front of them.
+void Panels::Panel::requireOpen(const char* action) const {
+  if (!isOpen)
+    throw UserCannot("simhost: cannot " + std::string(action) + " on panel \"" + title + "\": the panel is not open");
+}
+
 int Panels::Panel::key(unsigned short code) {
+  requireOpen("press a key");
   int handled = onKeyDown ? onKeyDown(id(), userData, code) : 0;
   if (onKeyUp) onKeyUp(id(), userData, code);
   return handled;
 }
 
 void Panels::Panel::mouse(int flags, int mx, int my) {
+  requireOpen("use the mouse");
   if (onMouseButton) onMouseButton(id(), userData, flags, mx, my);
   if (onMouseMove) onMouseMove(id(), userData, flags, mx, my);
 }

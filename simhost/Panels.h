@@ -79,8 +79,9 @@ class Panels : public Service {
     Control& control(std::size_t index) { return *controls.at(index); }
 
     // Acting as the user. Each goes through the module's callbacks as the host would.
-    // Like a user, a test cannot act on a panel that is not open or on a ghosted
-    // control, nor pick a row past a list's or popup's rows: these throw UserCannot.
+    // Like a user, a test cannot act on a panel that is not open (keys and the mouse
+    // included) or on a ghosted control, nor pick a row past a list's or popup's rows:
+    // these throw UserCannot.
     void select(Control& c, int value);  // list row or popup entry: value, then the event
     void click(Control& c);              // button: the event
     int key(unsigned short code);        // key down (its answer) and key up
@@ -94,6 +95,7 @@ class Panels : public Service {
 
    private:
     void requireUser(const Control& c, const char* action) const;
+    void requireOpen(const char* action) const;
   };
 
   // A user session: acts on the panel and answers 1 (OK) or 0 (Cancel).

@@ -13,6 +13,7 @@
 #include "simhost/Host.h"
 #include "simhost/Messages.h"
 #include "simhost/Panels.h"
+#include "simhost/XPanels.h"
 
 namespace {
 
@@ -129,6 +130,10 @@ TEST_F(ClassicPanel, EventsReachTheHandlerThroughThePanelUserData) {
   EXPECT_EQ(h.lastKey, hostapi::kKeyHome);
   p->close();
   EXPECT_EQ(h.closes, 1);
+  // A closed panel takes no keys and no mouse, as the user cannot reach it.
+  EXPECT_THROW(p->key(hostapi::kKeyEnd), simhost::UserCannot);
+  EXPECT_THROW(p->mouse(1, 2, 3), simhost::UserCannot);
+  EXPECT_EQ(h.lastKey, hostapi::kKeyHome);
 }
 
 TEST_F(ClassicPanel, DrawActivateAndMouseEventsReachTheHandlerWithTheirArguments) {
