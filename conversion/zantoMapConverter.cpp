@@ -182,6 +182,17 @@ bool sameName(const std::string& a, const std::string& b) {
   return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal() || SameFile(a, b);
 }
 
+// Two targets are one file also when their names differ only in letter case: the file
+// systems of the host's platform ignore it, and a target that does not exist yet has no
+// inode to tell.
+bool sameTarget(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  if (sameName(a, b)) return true;
+  const std::string x = std::filesystem::path(a).lexically_normal().string();
+  const std::string y = std::filesystem::path(b).lexically_normal().string();
+  return !zantoCore::cmpNames(x.c_str(), y.c_str()) && !zantoCore::cmpNames(y.c_str(), x.c_str());
+}
+
 std::string describe(ConversionTask& job) {
   std::string line = job.getSourceDescription();
   return line + " -> " + job.getTargetDescription();
@@ -604,7 +615,7 @@ static std::set<const ConversionTask*> collidingJobs(ConversionQueue& queue, std
     if (targets[i].empty()) continue;
     bool collides = false;
     for (std::size_t j = 0; j < queue.size() && !collides; ++j)
-      collides = j != i && (sameName(targets[i], targets[j]) || sameName(targets[i], sources[j]));
+      collides = j != i && (sameTarget(targets[i], targets[j]) || sameName(targets[i], sources[j]));
     if (!collides) continue;
     skipped.insert(queue[i].get());
     log.push_back(describe(*queue[i]) + " : skipped, another job of the queue writes or reads this target");

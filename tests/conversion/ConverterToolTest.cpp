@@ -341,14 +341,17 @@ TEST_F(ConverterTool, RefusedOverwritesAreAskedAgainAndFailTheirJob) {
 // another job of the run writes or reads.
 TEST_F(ConverterTool, CollidingTargetsAreReportedAndSkipped) {
   const std::string one = picture("one/x.png"), two = picture("two/x.png");
+  // Names that differ only in letter case are one file where the host runs.
+  const std::string upper = picture("one/Z.png"), lower = picture("two/z.png");
   const std::string png = picture("in/y.png");
   convtest::WriteScanlineExr(content + "in/y.exr", Imath::Box2i({0, 0}, {15, 11}),
                              {{"R", Imf::HALF}, {"G", Imf::HALF}, {"B", Imf::HALF}},
                              [](int x, int y, int c) { return 0.1 * (x + y + c); });
   fs::create_directories(content + "out");
   open();
-  // one/x.png and two/x.png both into out/x.exr.
-  addFiles({one, two}, [&](simhost::XPanels::Panel& p) {
+  // one/x.png and two/x.png both into out/x.exr, one/Z.png and two/z.png into out/Z.exr
+  // and out/z.exr.
+  addFiles({one, two, upper, lower}, [&](simhost::XPanels::Panel& p) {
     p.setText(C::kEXRTarget, content + "out/");
     return 1;
   });
@@ -359,13 +362,16 @@ TEST_F(ConverterTool, CollidingTargetsAreReportedAndSkipped) {
   const std::vector<std::string> log = convertAll(true, true);
   const std::string skipped = " : skipped, another job of the queue writes or reads this target";
   EXPECT_EQ(log, (std::vector<std::string>{"one/x.png -> out/x.exr" + skipped, "two/x.png -> out/x.exr" + skipped,
+                                           "one/Z.png -> out/Z.exr" + skipped, "two/z.png -> out/z.exr" + skipped,
                                            "in/y.png -> in/y.exr" + skipped, "in/y.exr -> in/y_tiled.exr : Successful"}));
   const auto warnings = messages().ofKind("warning");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].line1, "zantoMap Converter");
   EXPECT_FALSE(fs::exists(content + "out/x.exr"));
+  EXPECT_FALSE(fs::exists(content + "out/Z.exr"));
+  EXPECT_FALSE(fs::exists(content + "out/z.exr"));
   EXPECT_EQ(convtest::slurp(content + "in/y.exr"), source);
-  EXPECT_EQ(sources(), (std::vector<std::string>{"one/x.png", "two/x.png", "in/y.png"}));
+  EXPECT_EQ(sources(), (std::vector<std::string>{"one/x.png", "two/x.png", "one/Z.png", "two/z.png", "in/y.png"}));
 }
 
 // "zantoMapConv.cfg" is written when the panel closes and read at the next activation;
