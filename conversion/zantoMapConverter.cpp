@@ -510,8 +510,11 @@ void zantoMapConverter::controlEvent(hkit::PanelControl& control) {
 }
 
 int zantoMapConverter::pickName() {
-  if (fr2 && fr2->fullName && fr2->bufLen > 0)
-    multiLoad.emplace_back(fr2->fullName, strnlen(fr2->fullName, static_cast<std::size_t>(fr2->bufLen)));
+  // Called by the host: nothing thrown may reach it.
+  hkit::guardedAction("zantoMapConverter::pickName", [] {
+    if (fr2 && fr2->fullName && fr2->bufLen > 0)
+      multiLoad.emplace_back(fr2->fullName, strnlen(fr2->fullName, static_cast<std::size_t>(fr2->bufLen)));
+  });
   return 0;
 }
 
