@@ -16,9 +16,12 @@
 
 namespace servertest {
 
-// What the sampling slots were last asked: the spot extents.
+// What the sampling slots were last asked: the spot extents, the level-of-detail
+// blending and the wrap modes.
 struct SpotRecord {
   double dU = -1, dV = -1, spot = -1;
+  double blend = -1;
+  int wrapU = -1, wrapV = -1;
   int calls = 0;
 };
 
@@ -45,6 +48,9 @@ class ServerTest : public plugintest::PluginTest {
       if (recording()) {
         lastSpot().dU = dU;
         lastSpot().dV = dV;
+        lastSpot().blend = blend;
+        lastSpot().wrapU = wu;
+        lastSpot().wrapV = wv;
         ++lastSpot().calls;
       }
       return plugintest::CountingCore::real()->zc_evaluateSpot(image, p, dU, dV, blend, group, colour, alpha, wu, wv);
@@ -53,6 +59,9 @@ class ServerTest : public plugintest::PluginTest {
                                      float& du, float& dv, CI_Tile wu, CI_Tile wv) {
       if (recording()) {
         lastSpot().spot = spot;
+        lastSpot().blend = blend;
+        lastSpot().wrapU = wu;
+        lastSpot().wrapV = wv;
         ++lastSpot().calls;
       }
       return plugintest::CountingCore::real()->zc_evaluateSimpleGradient(image, p, spot, blend, group, du, dv, wu, wv);

@@ -216,6 +216,26 @@ TEST_F(Shader, TheSpotComesFromTheRayAndTheObjectsScale) {
   server->destroy(i);
 }
 
+// Both sampling roads (a colour and the bump) get the LoD blending and the placement's U
+// and V tiling as wrap modes.
+TEST_F(Shader, TheSamplerGetsTheBlendingAndTheTilingOfEachAxis) {
+  HostInstance i = make(image("a.exr"));
+  of(i).getImageInstance().getOverlap()->SetValue(0.3);
+  panel->pickRow(ZC_U_TILING, CI_Mirror);
+  panel->pickRow(ZC_V_TILING, CI_Edge);
+  for (int channel : {zantoMapShader::Colour, zantoMapShader::Bump}) {
+    panel->pickRow(ZC_SURFACE_CHANNEL, channel);
+    server->newTime(i, 0, 0.0);
+    servertest::lastSpot() = {};
+    LWShaderAccess a = sample();
+    server->evaluate(i, a);
+    EXPECT_DOUBLE_EQ(servertest::lastSpot().blend, 0.3) << channel;
+    EXPECT_EQ(servertest::lastSpot().wrapU, CI_Mirror) << channel;
+    EXPECT_EQ(servertest::lastSpot().wrapV, CI_Edge) << channel;
+  }
+  server->destroy(i);
+}
+
 TEST_F(Shader, AMeshlessSampleIsSkippedOnlyUnderTheUVProjection) {
   HostInstance i = make(image("a.exr", 0.75f));
   LWShaderAccess planar = sample();

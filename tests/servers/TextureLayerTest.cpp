@@ -255,6 +255,24 @@ TEST_F(TextureLayer, AtAResetEdgeTheCoverageScalesAlphaAndTheValue) {
   server->destroy(i);
 }
 
+// Both sampling roads get the layer's LoD blending and its U and V tiling as wrap modes.
+TEST_F(TextureLayer, TheSamplerGetsTheBlendingAndTheTilingOfEachAxis) {
+  HostInstance i = make(image("a.exr"));
+  of(i).getImageInstance().getOverlap()->SetValue(0.3);
+  panel->pickRow(ZC_U_TILING, CI_Mirror);
+  panel->pickRow(ZC_V_TILING, CI_Edge);
+  server->newTime(i, 0, 0.0);
+  for (int flags : {hostapi::kTextureWantsColour, hostapi::kTextureWantsGradient}) {
+    lastSpot() = {};
+    LWTextureAccess a = spotAt(0.01, flags);
+    server->evaluate(i, a);
+    EXPECT_DOUBLE_EQ(lastSpot().blend, 0.3) << flags;
+    EXPECT_EQ(lastSpot().wrapU, CI_Mirror) << flags;
+    EXPECT_EQ(lastSpot().wrapV, CI_Edge) << flags;
+  }
+  server->destroy(i);
+}
+
 TEST_F(TextureLayer, NothingWithoutAnImageOrOutsideAResetTiling) {
   HostInstance i = server->create(layer);
   LWTextureAccess a = spotAt(0.01);
