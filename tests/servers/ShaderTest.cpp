@@ -212,6 +212,18 @@ TEST_F(Shader, TheSpotComesFromTheRayAndTheObjectsScale) {
     EXPECT_DOUBLE_EQ(servertest::lastSpot().dU, r.spot) << r.rayLength;
     EXPECT_DOUBLE_EQ(servertest::lastSpot().dV, r.spot) << r.rayLength;
   }
+  // A placement twice as tall: the v footprint is half the u one.
+  of(i).getImageInstance().getTexture()->getSize().SetValue({1, 2, 1});
+  server->newTime(i, 0, 0.0);
+  LWShaderAccess tall = sample();
+  server->evaluate(i, tall);
+  EXPECT_DOUBLE_EQ(servertest::lastSpot().dU, rows[0].spot);
+  EXPECT_DOUBLE_EQ(servertest::lastSpot().dV, rows[0].spot / 2);
+  // The bump's spot is the smaller of the two.
+  panel->pickRow(ZC_SURFACE_CHANNEL, zantoMapShader::Bump);
+  server->newTime(i, 0, 0.0);
+  server->evaluate(i, tall);
+  EXPECT_DOUBLE_EQ(servertest::lastSpot().spot, rows[0].spot / 2);
   server->cleanup(i);
   server->destroy(i);
 }

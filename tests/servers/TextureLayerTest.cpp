@@ -170,6 +170,16 @@ TEST_F(TextureLayer, APreviewSpotMatchingTheSizeReferenceUsesTheFixedFootprints)
   LWTextureAccess b = spotAt(0.002);
   server->evaluate(i, b);
   EXPECT_DOUBLE_EQ(lastSpot().dU, 0.002);
+  // A layer twice as tall: the v footprint is half the u one.
+  LWTextureAccess tall = spotAt(0.002);
+  tall.size[1] = 2;
+  server->evaluate(i, tall);
+  EXPECT_DOUBLE_EQ(lastSpot().dU, 0.002);
+  EXPECT_DOUBLE_EQ(lastSpot().dV, 0.001);
+  // The gradient's spot is the smaller of the two.
+  tall.flags = hostapi::kTextureWantsGradient;
+  server->evaluate(i, tall);
+  EXPECT_DOUBLE_EQ(lastSpot().spot, 0.001);
   LWTextureAccess g = spotAt(0.001, hostapi::kTextureWantsGradient);
   server->evaluate(i, g);
   EXPECT_EQ(lastSpot().spot, 0.03);
