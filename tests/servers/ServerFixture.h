@@ -101,6 +101,18 @@ class ServerTest : public plugintest::PluginTest {
     return path;
   }
 
+  // A tiled 32 x 32 one-channel ("Y") file whose value grows along u: x / 32 at texel x
+  // of level 0 (and the same at every level).
+  std::string rampImage(const std::string& name) {
+    testimg::ExrLayout layout;
+    layout.width = layout.height = 32;
+    layout.channels = {{"Y", Imf::FLOAT}};
+    const std::string path = content + name;
+    testimg::writeTiled(path, layout,
+                        [](int, int level, int x, int) { return static_cast<float>(x << level) / 32.0f; });
+    return path;
+  }
+
   // The user loads the file through the image popup's "(load image)" row.
   void pick(simhost::XPanels::Panel& panel, const std::string& path) {
     requests().pick(path);

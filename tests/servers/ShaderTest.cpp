@@ -125,13 +125,7 @@ TEST_F(Shader, ColourInvertsBeforeTheCorrectionAndHighlightsAreUncorrected) {
 
 TEST_F(Shader, BumpTiltsTheNormalAgainstTheGradientAndInvertTiltsItBack) {
   // A ramp along u: the grey value grows to the right.
-  testimg::ExrLayout layout;
-  layout.width = layout.height = 32;
-  layout.channels = {{"Y", Imf::FLOAT}};
-  testimg::writeTiled(content + "ramp.exr", layout, [](int, int level, int x, int) {
-    return static_cast<float>(x << level) / 32.0f;
-  });
-  HostInstance i = make(content + "ramp.exr");
+  HostInstance i = make(rampImage("ramp.exr"));
   panel->pickRow(ZC_SURFACE_CHANNEL, zantoMapShader::Bump);
   panel->setInt(ZC_TEXTURE_AXIS, 2);
   double tilt[2] = {0, 0};

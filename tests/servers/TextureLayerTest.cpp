@@ -218,12 +218,7 @@ TEST_F(TextureLayer, OutputsByTheAccessFlags) {
 // The bump comes from the image's own differences: the corrector changes the returned
 // coverage, never the gradient.
 TEST_F(TextureLayer, TheGradientIsUncorrected) {
-  testimg::ExrLayout layout;
-  layout.width = layout.height = 32;
-  layout.channels = {{"Y", Imf::FLOAT}};
-  testimg::writeTiled(content + "ramp.exr", layout,
-                      [](int, int level, int x, int) { return static_cast<float>(x << level) / 32.0f; });
-  HostInstance i = make(content + "ramp.exr");
+  HostInstance i = make(rampImage("ramp.exr"));
   server->newTime(i, 0, 0.0);
   double plain[3] = {0, 0, 0};
   for (int invert : {0, 1}) {
@@ -280,6 +275,22 @@ TEST_F(TextureLayer, TheSamplerGetsTheBlendingAndTheTilingOfEachAxis) {
     EXPECT_EQ(lastSpot().wrapU, CI_Mirror) << flags;
     EXPECT_EQ(lastSpot().wrapV, CI_Edge) << flags;
   }
+  server->destroy(i);
+}
+
+// The host's axis chooses the plane: along Z a spot's x runs across the image, along X
+// its z does.
+TEST_F(TextureLayer, TheHostsAxisChoosesThePlane) {
+  HostInstance i = make(rampImage("ramp.exr"));
+  server->newTime(i, 0, 0.0);
+  double value[3] = {};
+  for (int axis : {0, 2}) {
+    LWTextureAccess a = spotAt(0.01, 0);
+    a.texturePos[0] = 0.25;
+    a.axis = axis;
+    value[axis] = server->evaluate(i, a);
+  }
+  EXPECT_NEAR(value[2] - value[0], 0.25, 1e-3);
   server->destroy(i);
 }
 
