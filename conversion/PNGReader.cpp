@@ -121,7 +121,13 @@ bool PNGReader::isValidFile(const std::string& name, imageInfo& facts) {
     std::fclose(in);
     return false;
   }
-  bool answer = png_sig_cmp(signature, 0, sizeof signature) == 0;
+  // Anything else is not handed to libpng: its header would be read past the signature
+  // (libpng's default handler then prints an error on stderr for every such file probed).
+  if (png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    std::fclose(in);
+    return false;
+  }
+  bool answer = true;
   png_structp probe = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop probeInfo = probe ? png_create_info_struct(probe) : nullptr;
   if (probe && probeInfo && guardedReadInfo(probe, probeInfo, in, sizeof signature)) {

@@ -25,8 +25,9 @@
 class PNGReader : public ConversionReader {
  public:
   // False (info untouched) when the file cannot be opened, is not a regular file, is
-  // shorter than 8 bytes, or the signature is not PNG's; with a readable header the facts are filled in and the answer
-  // is whether the file is not interlaced.
+  // shorter than 8 bytes, or the signature is not PNG's (libpng is then not asked). With
+  // a readable header the facts are filled in and the answer is whether the file is not
+  // interlaced; with an unreadable one the answer is true, the facts as far as libpng got.
   static bool isValidFile(const std::string& file, imageInfo& info);
 
   // Throws std::runtime_error when the file cannot be opened or read as a PNG file, and

@@ -307,19 +307,37 @@ TEST(PNGReader, InterlacedFilesAreProbedButRefused) {
   EXPECT_THROW(PNGReader{file.path}, std::runtime_error);
 }
 
+// Files without PNG's signature are refused by the probe before libpng sees them: nothing
+// is printed (libpng's default handler would report each one on stderr), and a file whose
+// bytes after the first 8 are a sound header (a PNG with a damaged signature, or another
+// format that happens to match) does not pass either.
 TEST(PNGReader, FilesThatAreNotPNGs) {
   TempFile tiny("tiny.png");
   WriteBytes(tiny.path, "12345");
   TempFile text("text.png");
   WriteBytes(text.path, "this is not a picture at all");
+  TempFile ppm("picture.ppm");
+  WriteBytes(ppm.path, "P6\n2 2\n255\n" + std::string(12, '\x7f'));
+  TempFile damaged("no-signature.png");
+  {
+    PngSpec spec;
+    spec.width = 5;
+    spec.height = 3;
+    WritePng(damaged.path, spec);
+    std::fstream io(damaged.path, std::ios::binary | std::ios::in | std::ios::out);
+    io.write("P6\n5 3\n2", 8);
+  }
   TempFile absent("missing.png");
   const std::string missing = absent.path;
-  for (const std::string& path : {tiny.path, text.path, missing}) {
+  for (const std::string& path : {tiny.path, text.path, ppm.path, damaged.path, missing}) {
     SCOPED_TRACE(path);
     imageInfo info;
     info.format = "before";
     info.width = 42;
-    EXPECT_FALSE(PNGReader::isValidFile(path, info));
+    testing::internal::CaptureStderr();
+    const bool answer = PNGReader::isValidFile(path, info);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(answer);
     EXPECT_EQ(info.format, "before");
     EXPECT_EQ(info.width, 42);
     // A reader that cannot read its file throws instead of passing for an empty source.
