@@ -7,6 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${ZM_BUILD_ROOT:-$root/build}
 seconds=${1:-20}
+# A fixed seed: the same inputs in the same order on every run, so a smoke run repeats
+# what was run here, and a finding can be reproduced (ZM_FUZZ_SEED picks another).
+seed=${ZM_FUZZ_SEED:-1}
 jobs=${ZM_JOBS:-$(nproc)}
 if ! command -v clang++ > /dev/null || ! command -v clang > /dev/null; then
   echo "== fuzz: clang not found: the fuzz targets are skipped"
@@ -38,7 +41,7 @@ for target in tiled_source conversion_sources block_loaders settings_files file_
   mkdir -p "$work/$target"
   cp "$root/fuzz/corpus/$target"/* "$work/$target/"
   (cd "$work" && "$bin" "${limits[@]}" -max_len=65536 -dict="$root/fuzz/$target.dict" -max_total_time="$seconds" \
-    -print_final_stats=1 "$work/$target" > "$work/$target.log" 2>&1) ||
+    -seed="$seed" -print_final_stats=1 "$work/$target" > "$work/$target.log" 2>&1) ||
     { tail -n 80 "$work/$target.log"; echo "fuzz: $target found a fault (the input is in the log above)"; exit 1; }
   grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$work/$target.log" | tr '\n' ' '
   echo
