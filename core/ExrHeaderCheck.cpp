@@ -82,16 +82,18 @@ class Cursor {
   std::uint64_t windowStart_ = 0;
 };
 
-// What the chunk arithmetic needs of one header.
+// What the chunk arithmetic needs of one header. The library reads a header into one of
+// its defaults, so an attribute missing from the file has the default's value: a data
+// window of 64 x 64 pixels and ZIP compression.
 struct Part {
   bool tiled = false;
   bool deep = false;
-  bool haveWindow = false;
-  std::int64_t width = 0, height = 0;
+  bool haveWindow = true;
+  std::int64_t width = 64, height = 64;
   bool haveTiles = false;
   std::uint32_t tileX = 0, tileY = 0;
   int levelMode = 0, roundingMode = 0;
-  int compression = 0;
+  int compression = 3;
   double bytesPerPixel = 0;  // full-resolution bytes of one pixel over all channels
   bool haveChunkCount = false;
   std::int32_t chunkCount = 0;

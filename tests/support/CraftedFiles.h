@@ -135,6 +135,13 @@ inline std::vector<Claim> exrClaims() {
        exrMagic(0) + exrCommonAttributes(1, 1) + exrAttribute("multiView", "stringvector", le32(0x7FFFFFFF)) + '\0'},
       {"4 G tiles of one pixel", exrMagic(0x200) + exrCommonAttributes(65536, 65536) + tiles1 + '\0' + le64(0)},
       {"a scan line of 2 GB", exrMagic(0) + exrCommonAttributes(1 << 30, 1) + '\0' + le64(0)},
+      // Without a data window the library takes its default one, 64 x 64 pixels: the tiles
+      // of 65540 x 2304 pixels would still cost 300 MB a buffer.
+      {"tiles of 65540 x 2304 without a data window",
+       exrMagic(0x200) +
+           exrAttribute("channels", "chlist",
+                        std::string("Y\0", 2) + le32(1) + std::string(4, '\0') + le32(1) + le32(1) + '\0') +
+           exrAttribute("tiles", "tiledesc", le32(65540) + le32(2304) + std::string(1, '\0')) + '\0' + le64(0)},
       // One tile would decode to more bytes than 64 bits count.
       {"tiles of 4294967295 x 4294967295",
        exrMagic(0x200) + exrCommonAttributes(1, 1) +
