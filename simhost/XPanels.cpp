@@ -268,6 +268,7 @@ void* XPanels::Panel::userDataOf(unsigned long id) const {
 }
 
 void XPanels::Panel::readAll() const {
+  if (onReadAll) onReadAll(*this);
   for (const DataRow& d : data)
     if (exists(d.vid)) (void)value(d.vid);
 }

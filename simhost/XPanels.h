@@ -184,6 +184,9 @@ class XPanels : public Service {
     const Drawing& draw(unsigned long id, int width, int height);
     // The host reads every value, as at a redraw.
     void readAll() const;
+    // A test's look at the panel each time the host is about to read every value (a
+    // redraw, a refresh): what the instance and user data are then.
+    std::function<void(const Panel&)> onReadAll;
     // A whole redraw, as when the panel or the classic panel holding it is drawn: every
     // value read, then every shown control with a draw callback drawn at kAreaWidth x
     // kAreaHeight.

@@ -264,12 +264,26 @@ TEST_F(ConverterTool, KeysAndTheListMoveTheSelectionWithinTheQueue) {
 }
 
 // With remove on, every job leaves the queue as it succeeds; the view is moved off each
-// before anything reads it again (the sanitizer build sees a freed job being read).
+// before anything reads it again. The run itself keeps the running job alive past its
+// removal, so a freed job would not be read there: every read of the view instead shows
+// a job still in the queue, or none.
 TEST_F(ConverterTool, ThreeJobsWithRemoveOnLeaveAnEmptyQueueAndThreeLogLines) {
   const std::string a = picture("in/a.png"), b = picture("in/b.png"), c = picture("in/c.png");
   open();
   addFiles({a, b, c});
+  int reads = 0;
+  view().onReadAll = [&](const simhost::XPanels::Panel& v) {
+    ++reads;
+    EXPECT_EQ(v.userDataOf(0), v.instance);
+    if (!v.instance) return;
+    const auto& queue = tool->getQueue();
+    EXPECT_TRUE(std::any_of(queue.begin(), queue.end(),
+                            [&](const auto& job) { return static_cast<hkit::XPanelInterface*>(job.get()) == v.instance; }))
+        << "the view reads a job that left the queue, at read " << reads;
+  };
   const std::vector<std::string> log = convertAll(true, true);
+  view().onReadAll = nullptr;
+  EXPECT_GE(reads, 3);
   EXPECT_EQ(log, (std::vector<std::string>{"in/a.png -> in/a.exr : Successful", "in/b.png -> in/b.exr : Successful",
                                            "in/c.png -> in/c.exr : Successful"}));
   EXPECT_TRUE(tool->getQueue().empty());
