@@ -6,6 +6,14 @@
 
 namespace hkit {
 
+// The entry of a block table (ended by an entry with id 0) that has this id; the ending
+// entry when none has it.
+inline const LWBlockIdent& blockIdent(const LWBlockIdent* table, FourCC id) {
+  for (; table->id; ++table)
+    if (table->id == id) return *table;
+  return *table;
+}
+
 class SaveState {
  public:
   explicit SaveState(const LWSaveState* state) : state_(state) {}

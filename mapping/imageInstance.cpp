@@ -28,11 +28,7 @@ const LWBlockIdent kBlocks[] = {
     {0, nullptr},
 };
 
-const LWBlockIdent& ident(FourCC id) {
-  for (const LWBlockIdent& b : kBlocks)
-    if (b.id == id) return b;
-  return kBlocks[sizeof(kBlocks) / sizeof(kBlocks[0]) - 1];
-}
+const LWBlockIdent& ident(FourCC id) { return hkit::blockIdent(kBlocks, id); }
 
 void writeShort(const hkit::SaveState& state, FourCC id, int value) {
   const short v = static_cast<short>(value);

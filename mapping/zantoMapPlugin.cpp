@@ -37,11 +37,7 @@ const LWBlockIdent kBlocks[] = {
     {0, nullptr},
 };
 
-const LWBlockIdent& ident(FourCC id) {
-  for (const LWBlockIdent& b : kBlocks)
-    if (b.id == id) return b;
-  return kBlocks[sizeof(kBlocks) / sizeof(kBlocks[0]) - 1];
-}
+const LWBlockIdent& ident(FourCC id) { return hkit::blockIdent(kBlocks, id); }
 
 // The description without an image: "zantoMap 1.6a (<platform>)".
 constexpr const char* kProductText = ZANTOMAP_NAME " " ZANTOMAP_VERSION " " ZANTOMAP_PLATFORM;

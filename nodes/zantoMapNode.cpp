@@ -24,11 +24,7 @@ const LWBlockIdent kBlocks[] = {
     {kColourBlock, "BGColour"}, {0, nullptr},
 };
 
-const LWBlockIdent& ident(FourCC id) {
-  for (const LWBlockIdent& b : kBlocks)
-    if (b.id == id) return b;
-  return kBlocks[sizeof(kBlocks) / sizeof(kBlocks[0]) - 1];
-}
+const LWBlockIdent& ident(FourCC id) { return hkit::blockIdent(kBlocks, id); }
 
 constexpr const char* kOutputNames[] = {"Colour", "RGB", "Alpha", "Normal", "Bump"};
 constexpr ConnectionType kOutputTypes[] = {hostapi::kColourConnection, hostapi::kColourConnection,

@@ -20,11 +20,6 @@ const LWBlockIdent kBlocks[] = {
 const LWBlockIdent kOutputBlocks[] = {
     {kLayerBlock, "LayerNumber"}, {kChannelBlock, "ChannelNumber"}, {kTypeBlock, "OutputType"}, {0, nullptr}};
 
-const LWBlockIdent& ident(const LWBlockIdent* table, FourCC id) {
-  for (; table->id; ++table)
-    if (table->id == id) return *table;
-  return *table;
-}
 
 constexpr OutputType kKinds[] = {OutputValue, OutputBump, OutputNormal};
 
@@ -222,17 +217,17 @@ const char* zantoMapNodeEx::Save(const hkit::SaveState& state) {
     for (int c = 0; c < core->zc_channel_pop_cnt(image, l, true); ++c) {
       hkit::Reference<ChannelOutput> record;
       if (!channels.GetChannelOutput(l, c, record)) continue;
-      state.beginBlk(ident(kBlocks, kOutputBlock), false);
-      state.beginBlk(ident(kOutputBlocks, kLayerBlock), true);
+      state.beginBlk(hkit::blockIdent(kBlocks, kOutputBlock), false);
+      state.beginBlk(hkit::blockIdent(kOutputBlocks, kLayerBlock), true);
       state.writeI4(&l, 1);
       state.endBlk();
-      state.beginBlk(ident(kOutputBlocks, kChannelBlock), true);
+      state.beginBlk(hkit::blockIdent(kOutputBlocks, kChannelBlock), true);
       state.writeI4(&c, 1);
       state.endBlk();
       for (OutputType kind : kKinds) {
         if (!record->output(kind)) continue;
         const int k = kind;
-        state.beginBlk(ident(kOutputBlocks, kTypeBlock), true);
+        state.beginBlk(hkit::blockIdent(kOutputBlocks, kTypeBlock), true);
         state.writeI4(&k, 1);
         state.endBlk();
       }

@@ -24,11 +24,7 @@ const LWBlockIdent kBlocks[] = {
     {kFlipsBlock, "FlipChannels"}, {0, nullptr},
 };
 
-const LWBlockIdent& ident(FourCC id) {
-  for (const LWBlockIdent* b = kBlocks; b->id; ++b)
-    if (b->id == id) return *b;
-  return kBlocks[sizeof(kBlocks) / sizeof(kBlocks[0]) - 1];
-}
+const LWBlockIdent& ident(FourCC id) { return hkit::blockIdent(kBlocks, id); }
 
 using hkit::xpPtr;
 using hkit::xpWord;
